@@ -1,0 +1,121 @@
+#include "platform/Application.h"
+
+#include "platform/Forms.h"
+#include "platform/Pictures.h"
+#include "platform/WinHelp.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMessageBox>
+#include <QPalette>
+
+Exception::Exception(const QString &message)
+    : std::runtime_error(message.toStdString())
+{
+}
+
+QString Exception::Message() const { return QString::fromStdString(what()); }
+
+namespace {
+TApplication theApplication;
+TCursor screenCursor = crDefault;
+}
+
+TApplication *const Application = &theApplication;
+
+void TApplication::SetTitle(const QString &title)
+{
+    m_title = title;
+    // Not the display name: Qt would append that to every window's caption.
+    QCoreApplication::setApplicationName(title);
+}
+
+void TApplication::Terminate()
+{
+    m_terminated = true;
+    QCoreApplication::exit(0);
+}
+
+int TApplication::Run()
+{
+    if (m_terminated)
+        return 0;
+    return QApplication::exec();
+}
+
+void TApplication::HandleException()
+{
+    try {
+        throw;
+    } catch (const Exception &e) {
+        ShowException(e.Message());
+    } catch (const std::exception &e) {
+        ShowException(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        ShowException(QStringLiteral("Unknown error"));
+    }
+}
+
+void TApplication::ShowException(const QString &message)
+{
+    QString text = message;
+    if (!text.endsWith(QLatin1Char('.')))
+        text += QLatin1Char('.');
+    if (m_errorHook) {
+        m_errorHook(m_title, text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, m_title, text, QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("ErrorBox"));
+    box.exec();
+}
+
+bool TApplication::HelpCommand(unsigned command, unsigned long data)
+{
+    return WinHelp(m_mainForm, m_helpFile, command, data);
+}
+
+bool TApplication::HelpContext(int context)
+{
+    return HelpCommand(HELP_CONTEXT, static_cast<unsigned long>(context));
+}
+
+void InitApplication()
+{
+    // The bevels of every button use the classic system colours.
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Light, QColor(255, 255, 255));
+    palette.setColor(QPalette::Dark, QColor(128, 128, 128));
+    palette.setColor(QPalette::Shadow, QColor(0, 0, 0));
+    palette.setColor(QPalette::Button, QColor(192, 192, 192));
+    QApplication::setPalette(palette);
+    // Windows are hidden and shown by the program itself; hiding the last one
+    // (the splash, before the main window shows) must not end the run.
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QImage icon = Picture(QStringLiteral("MAINICON"));
+    if (!icon.isNull())
+        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+}
+
+void SetScreenCursor(TCursor cursor)
+{
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    screenCursor = cursor;
+    switch (cursor) {
+    case crHourGlass:
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        break;
+    case crNoDrop:
+        QApplication::setOverrideCursor(Qt::ForbiddenCursor);
+        break;
+    case crArrow:
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+        break;
+    case crDefault:
+        break;
+    }
+}
+
+TCursor ScreenCursor() { return screenCursor; }

@@ -1,0 +1,290 @@
+#include "platform/Controls.h"
+
+#include "platform/Application.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+
+QFont ArialFont(int pixelHeight, bool bold)
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+    font.setPixelSize(pixelHeight);
+    font.setBold(bold);
+    return font;
+}
+
+QFont SystemFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    font.setPixelSize(13);
+    font.setBold(true);
+    return font;
+}
+
+// ---- TImage
+
+TImage::TImage(QWidget *parent)
+    : QWidget(parent)
+{
+    setCursor(Qt::ForbiddenCursor);
+}
+
+void TImage::SetPicture(const QImage &picture)
+{
+    m_picture = picture;
+    m_pixmap = picture.isNull() ? QPixmap() : QPixmap::fromImage(picture);
+    update();
+}
+
+void TImage::SetCenter(bool center)
+{
+    m_center = center;
+    update();
+}
+
+void TImage::SetAlignClient(bool on)
+{
+    m_alignClient = on;
+    if (on && parentWidget()) {
+        parentWidget()->installEventFilter(this);
+        setGeometry(parentWidget()->rect());
+    }
+}
+
+bool TImage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_alignClient && watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+void TImage::paintEvent(QPaintEvent *)
+{
+    if (m_pixmap.isNull())
+        return;
+    QPainter p(this);
+    // 16-colour pictures scale by whole factors, pixel for pixel.
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (m_center) {
+        // Integer division truncating toward zero, as the layout rule does.
+        const int x = (width() - m_pixmap.width()) / 2;
+        const int y = (height() - m_pixmap.height()) / 2;
+        p.drawPixmap(x, y, m_pixmap);
+    } else {
+        p.drawPixmap(0, 0, m_pixmap);
+    }
+}
+
+void TImage::mouseReleaseEvent(QMouseEvent *event)
+{
+    QWidget::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnClick)
+        Guarded([this] { OnClick(this); });
+}
+
+// ---- TLabel
+
+TLabel::TLabel(QWidget *parent)
+    : QLabel(parent)
+{
+    setFont(SystemFont());
+    setTextFormat(Qt::PlainText);
+    setCursor(Qt::ArrowCursor);
+}
+
+void TLabel::SetTransparent(bool on)
+{
+    setAutoFillBackground(!on);
+}
+
+void TLabel::SetColor(const QColor &color)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::Window, color);
+    setPalette(p);
+    setAutoFillBackground(true);
+}
+
+void TLabel::SetFontColor(const QColor &color)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, color);
+    setPalette(p);
+}
+
+void TLabel::mouseReleaseEvent(QMouseEvent *event)
+{
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnClick)
+        Guarded([this] { OnClick(this); });
+}
+
+// ---- TPanel
+
+TPanel::TPanel(QWidget *parent)
+    : QWidget(parent)
+{
+}
+
+void TPanel::SetColor(const QColor &color)
+{
+    m_color = color;
+    update();
+}
+
+void TPanel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), m_color);
+    if (m_outer == bvNone)
+        return;
+    const QColor topLeft = palette().color(m_outer == bvRaised ? QPalette::Light : QPalette::Dark);
+    const QColor bottomRight = palette().color(m_outer == bvRaised ? QPalette::Dark : QPalette::Light);
+    for (int i = 0; i < m_bevelWidth; ++i) {
+        const QRect r = rect().adjusted(i, i, -i - 1, -i - 1);
+        p.setPen(topLeft);
+        p.drawLine(r.topLeft(), r.topRight());
+        p.drawLine(r.topLeft(), r.bottomLeft());
+        p.setPen(bottomRight);
+        p.drawLine(r.bottomLeft(), r.bottomRight());
+        p.drawLine(r.topRight(), r.bottomRight());
+    }
+}
+
+// ---- TMemo
+
+TMemo::TMemo(QWidget *parent)
+    : QPlainTextEdit(parent)
+{
+    setReadOnly(true);
+    // Read-only still shows the caret and lets the user select and scroll.
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setFont(SystemFont());
+    setFrameShape(QFrame::Box);
+    setLineWidth(1);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setCursor(Qt::ForbiddenCursor);
+    viewport()->setCursor(Qt::ForbiddenCursor);
+    QPalette p = palette();
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::Text, Qt::black);
+    setPalette(p);
+    document()->setDocumentMargin(2);
+}
+
+int TMemo::OffsetOfLine(int index) const
+{
+    int offset = 0;
+    for (int i = 0; i < index; ++i)
+        offset += static_cast<int>(m_lines[i].size()) + 1;
+    return offset;
+}
+
+void TMemo::SetCaretAt(int position)
+{
+    QTextCursor c(document());
+    c.setPosition(position);
+    setTextCursor(c);
+    ensureCursorVisible();
+}
+
+void TMemo::Add(const QString &line)
+{
+    QTextCursor c(document());
+    c.movePosition(QTextCursor::End);
+    c.insertText(m_lines.isEmpty() ? line : QLatin1Char('\n') + line);
+    m_lines.append(line);
+    SetCaretAt(c.position());
+}
+
+void TMemo::Insert(int index, const QString &line)
+{
+    if (index < 0 || index > m_lines.size())
+        return;
+    QTextCursor c(document());
+    if (m_lines.isEmpty()) {
+        c.insertText(line);
+    } else if (index == m_lines.size()) {
+        c.movePosition(QTextCursor::End);
+        c.insertText(QLatin1Char('\n') + line);
+    } else {
+        c.setPosition(OffsetOfLine(index));
+        c.insertText(line + QLatin1Char('\n'));
+    }
+    m_lines.insert(index, line);
+    SetCaretAt(c.position());
+}
+
+void TMemo::Delete(int index)
+{
+    if (index < 0 || index >= m_lines.size())
+        return;
+    QTextCursor c(document());
+    const int start = OffsetOfLine(index);
+    const int length = static_cast<int>(m_lines[index].size());
+    if (m_lines.size() == 1) {
+        c.select(QTextCursor::Document);
+    } else if (index + 1 < m_lines.size()) {
+        c.setPosition(start);
+        c.setPosition(start + length + 1, QTextCursor::KeepAnchor);
+    } else {
+        c.setPosition(start - 1);
+        c.setPosition(start + length, QTextCursor::KeepAnchor);
+    }
+    c.removeSelectedText();
+    m_lines.removeAt(index);
+    SetCaretAt(c.position());
+}
+
+void TMemo::Clear()
+{
+    m_lines.clear();
+    setPlainText(QString());
+}
+
+QString TMemo::Text() const
+{
+    return m_lines.join(QLatin1Char('\n'));
+}
+
+void TMemo::SetScrollBars(TScrollStyle style)
+{
+    m_scroll = style;
+    setVerticalScrollBarPolicy(style == ssVertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+}
+
+void TMemo::SetBorderStyle(TBorderStyle style)
+{
+    m_border = style;
+    setFrameShape(style == bsSingle ? QFrame::Box : QFrame::NoFrame);
+}
+
+// ---- TTimer
+
+TTimer::TTimer(QObject *parent)
+    : QObject(parent)
+{
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        if (OnTimer)
+            Guarded([this] { OnTimer(this); });
+    });
+}
+
+void TTimer::SetEnabled(bool on)
+{
+    if (on) {
+        m_timer.start();
+        if (!m_timer.isActive())
+            throw Exception(QStringLiteral("Not enough timers available"));
+    } else {
+        m_timer.stop();
+    }
+}

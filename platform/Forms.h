@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QHash>
+#include <QKeySequence>
+#include <QMargins>
+#include <QWidget>
+
+class QEventLoop;
+class QShortcut;
+class TColorBtn;
+
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TFormBorderStyle { bsSizeable, bsNone };
+enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
+
+// Help context numbers of controls are kept on the widget itself, so F1 can
+// walk from the focused control up to its window.
+void SetHelpContext(QWidget *control, int context);
+int HelpContextOf(const QWidget *control);
+
+// A window of the program. Sizes and positions are those of the outer frame,
+// title bar included, measured with the design's own frame (4 pixels each
+// side, 23 at the top) whatever the window manager draws, so every client area
+// has exactly the size the design was made for.
+class TForm : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TForm(QWidget *owner = nullptr);
+    ~TForm() override;
+    Q_DISABLE_COPY_MOVE(TForm)
+
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+    void SetLeft(int left);
+    void SetTop(int top);
+    void SetWidth(int width);
+    void SetHeight(int height);
+    void SetBounds(int left, int top, int width, int height);
+    int ClientWidth() const { return width(); }
+    int ClientHeight() const { return height(); }
+    void SetClientSize(int width, int height);
+    QMargins Frame() const;
+
+    TFormBorderStyle BorderStyle() const { return m_borderStyle; }
+    void SetBorderStyle(TFormBorderStyle style);
+    QString Caption() const { return windowTitle(); }
+    void SetCaption(const QString &caption) { setWindowTitle(caption); }
+    void SetColor(const QColor &color);
+    int HelpContext() const { return HelpContextOf(this); }
+    void SetHelpContext(int context) { ::SetHelpContext(this, context); }
+
+    // Escape presses this button.
+    void SetCancelButton(TColorBtn *button) { m_cancelButton = button; }
+    TColorBtn *CancelButton() const { return m_cancelButton; }
+    // In the main window a mnemonic letter works without Alt too.
+    void SetMnemonicsWithoutAlt(bool on);
+
+    // Runs the creation handler; an error there is shown, not raised.
+    void DoCreate();
+    // Runs the show handler (its errors reach the caller), centres the window
+    // the first time, and shows it.
+    void Show();
+    // As Show, then runs a nested loop until the window's modal run ends.
+    // The main window takes no input meanwhile. Returns the modal result.
+    int ShowModal();
+    bool Modal() const { return m_loop != nullptr; }
+    // A request to close: it goes through the close query.
+    void Close();
+    int ModalResult() const { return m_modalResult; }
+    // A non-zero result ends a modal run, if the close query agrees.
+    void SetModalResult(int result);
+
+    // Captions changed: the mnemonic shortcuts follow them.
+    void UpdateMnemonics();
+
+protected:
+    virtual void FormCreate() {}
+    virtual void FormShow() {}
+    virtual void FormCloseQuery(bool &canClose) { canClose = true; }
+    virtual void FormClose(TCloseAction &action) { Q_UNUSED(action) }
+    virtual void FormResize() {}
+
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    bool CloseAllowed(TCloseAction &action);
+    void PrepareShow();
+    void PressMnemonic(QChar letter);
+    void PressCancel();
+    void AskHelp();
+    QShortcut *AddShortcut(const QKeySequence &keys);
+
+    TFormBorderStyle m_borderStyle = bsSizeable;
+    TColorBtn *m_cancelButton = nullptr;
+    bool m_centred = false;
+    bool m_mnemonicsWithoutAlt = false;
+    int m_modalResult = mrNone;
+    QEventLoop *m_loop = nullptr;
+    QSize m_lastResized;
+    QHash<QChar, QList<QShortcut *>> m_mnemonics;
+};
