@@ -39,9 +39,9 @@ void TApplication::Terminate()
 
 int TApplication::Run()
 {
-    if (m_terminated)
-        return 0;
-    return QApplication::exec();
+    const int code = m_terminated ? 0 : QApplication::exec();
+    m_terminated = false;
+    return code;
 }
 
 void TApplication::HandleException()

@@ -1,0 +1,17 @@
+#include "shell/Startup.h"
+
+#include "platform/Application.h"
+#include "shell/Cardunit.h"
+
+int StartOmenwick()
+{
+    InitApplication();
+    // The creation handler shows the splash screen while the window is hidden.
+    auto mainForm = CreateForm<TForm1>();
+    Application->SetMainForm(mainForm.get());
+    mainForm->Show();
+    Application->SetTitle(QStringLiteral("Omenwick"));
+    const int code = Application->Run();
+    Application->SetMainForm(nullptr);
+    return code;
+}

@@ -1,0 +1,428 @@
+#include "platform/Application.h"
+#include "platform/WinHelp.h"
+#include "shell/Cardunit.h"
+#include "shell/Globals.h"
+#include "shell/OpenReading.h"
+
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "ModalHelper.h"
+
+namespace {
+struct HelpCall {
+    QString file;
+    unsigned command;
+    unsigned long data;
+};
+QList<HelpCall> helpCalls;
+
+// Stand-ins for a reading window: one that shows, ones that fail.
+class ProbeForm : public TForm {
+public:
+    static inline ProbeForm *reference = nullptr;
+    static inline bool referenceSetOnShow = false;
+    static inline int failAt = 0; // 0 never, 1 constructor, 2 show handler
+    ProbeForm()
+    {
+        SetBounds(0, 0, 200, 100);
+        if (failAt == 1)
+            throw Exception(QStringLiteral("Cannot create the window"));
+    }
+
+protected:
+    void FormShow() override
+    {
+        referenceSetOnShow = reference == this;
+        if (failAt == 2)
+            throw Exception(QStringLiteral("Cannot show the window"));
+    }
+};
+}
+
+class tst_MainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void storedSizeAndCaption();
+    void layoutRule_data();
+    void layoutRule();
+    void maximisedKeepsPictureAtNaturalSize();
+    void tabAndArrowsMoveFocus_data();
+    void tabAndArrowsMoveFocus();
+    void enterAndSpacePressTheFocusedButton_data();
+    void enterAndSpacePressTheFocusedButton();
+    void mnemonicsPressTheFirstMarkedButton_data();
+    void mnemonicsPressTheFirstMarkedButton();
+    void f1AsksForTheFocusedButtonsTopic_data();
+    void f1AsksForTheFocusedButtonsTopic();
+    void helpButtonAsksForContents();
+    void optionsMenuOpensAboutAtItsPoint();
+    void aboutBoxAnyNumberOfTimes();
+    void rightClickOpensNoMenu();
+    void openingSetsAndClearsTheReference();
+    void openingErrorsReachTheErrorBox_data();
+    void openingErrorsReachTheErrorBox();
+    void noInputWhileAWindowIsModal();
+
+private:
+    std::unique_ptr<TForm1> form;
+    QList<QWidget *> buttons() const
+    {
+        return {form->ThreeCardBtn, form->OneCardBtn, form->DominoBtn, form->DiceBtn,
+                form->HelpBtn, form->ExitBtn, form->OptionBtn};
+    }
+};
+
+void tst_MainWindow::initTestCase()
+{
+    InitApplication();
+    Application->SetTitle(QStringLiteral("Omenwick"));
+    SetWinHelpHook([](QWidget *, const QString &file, unsigned command, unsigned long data) {
+        helpCalls.append({file, command, data});
+        return true;
+    });
+    form = CreateForm<TForm1>();
+    Application->SetMainForm(form.get());
+    form->Show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+}
+
+void tst_MainWindow::init()
+{
+    helpCalls.clear();
+    form->SetBounds(form->Left(), form->Top(), 376, 386);
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    form->ThreeCardBtn->setFocus();
+}
+
+void tst_MainWindow::cleanup()
+{
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    QVERIFY(!QApplication::activePopupWidget());
+    QVERIFY(form->isVisible());
+}
+
+void tst_MainWindow::cleanupTestCase()
+{
+    Application->SetMainForm(nullptr);
+    form.reset();
+    SetWinHelpHook({});
+}
+
+void tst_MainWindow::storedSizeAndCaption()
+{
+    QCOMPARE(form->Caption(), QStringLiteral("Omenwick!"));
+    QCOMPARE(form->size(), QSize(368, 359));
+    QCOMPARE(form->Image1->geometry(), form->rect());
+    QCOMPARE(form->Image1->Picture().size(), QSize(507, 422));
+    QCOMPARE(QApplication::focusWidget(), form->ThreeCardBtn);
+}
+
+void tst_MainWindow::layoutRule_data()
+{
+    QTest::addColumn<QSize>("outer");
+    QTest::addColumn<int>("top");       // first row
+    QTest::addColumn<int>("left");      // left column
+    QTest::addColumn<int>("optionLeft");
+    QTest::newRow("stored size") << QSize(376, 386) << 38 << 38 << 148;
+    QTest::newRow("height 300 truncates toward zero") << QSize(376, 300) << -4 << 38 << 148;
+    QTest::newRow("odd sizes") << QSize(377, 387) << 39 << 38 << 148;
+    QTest::newRow("small") << QSize(100, 100) << -104 << -100 << 10;
+    QTest::newRow("large") << QSize(1024, 768) << 229 << 362 << 472;
+    QTest::newRow("wider than tall") << QSize(801, 311) << 1 << 250 << 360;
+}
+
+void tst_MainWindow::layoutRule()
+{
+    QFETCH(QSize, outer);
+    QFETCH(int, top);
+    QFETCH(int, left);
+    QFETCH(int, optionLeft);
+    form->SetBounds(form->Left(), form->Top(), outer.width(), outer.height());
+    QCOMPARE(QSize(form->Width(), form->Height()), outer);
+    const int right = left + 140 + 20;
+    const struct {
+        QWidget *button;
+        int x, y;
+    } expected[] = {
+        {form->ThreeCardBtn, left, top},          {form->OneCardBtn, right, top},
+        {form->DominoBtn, left, top + 103},       {form->DiceBtn, right, top + 103},
+        {form->HelpBtn, left, top + 206},         {form->OptionBtn, optionLeft, top + 206},
+        {form->ExitBtn, right + 140 - 80, top + 206},
+    };
+    for (const auto &e : expected) {
+        QCOMPARE(e.button->pos(), QPoint(e.x, e.y));
+    }
+    QCOMPARE(form->ThreeCardBtn->size(), QSize(140, 90));
+    QCOMPARE(form->HelpBtn->size(), QSize(80, 90));
+}
+
+void tst_MainWindow::maximisedKeepsPictureAtNaturalSize()
+{
+    form->showMaximized();
+    QTRY_VERIFY(form->width() > 368);
+    QCOMPARE(form->Image1->geometry(), form->rect());
+    QCOMPARE(form->ThreeCardBtn->y(), (form->Height() - 309) / 2);
+    QCOMPARE(form->OptionBtn->x(), (form->Width() - 80) / 2);
+    // The picture is centred at 507 x 422, silver around it.
+    const QImage shot = form->grab().toImage();
+    const int px = (form->width() - 507) / 2;
+    QCOMPARE(QColor(shot.pixel(px - 1, 5)), QColor(192, 192, 192));
+    form->showNormal();
+    QTRY_COMPARE(form->size(), QSize(368, 359));
+}
+
+void tst_MainWindow::tabAndArrowsMoveFocus_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("step");
+    QTest::newRow("Tab") << int(Qt::Key_Tab) << int(Qt::NoModifier) << 1;
+    QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << -1;
+    QTest::newRow("Right") << int(Qt::Key_Right) << int(Qt::NoModifier) << 1;
+    QTest::newRow("Down") << int(Qt::Key_Down) << int(Qt::NoModifier) << 1;
+    QTest::newRow("Left") << int(Qt::Key_Left) << int(Qt::NoModifier) << -1;
+    QTest::newRow("Up") << int(Qt::Key_Up) << int(Qt::NoModifier) << -1;
+}
+
+void tst_MainWindow::tabAndArrowsMoveFocus()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, step);
+    // Tab order: the cards, dominoes, dice, help, exit, options; then round again.
+    const QList<QWidget *> order = buttons();
+    int at = 0;
+    for (int i = 0; i < order.size() + 1; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        at = (at + step + int(order.size())) % int(order.size());
+        QCOMPARE(QApplication::focusWidget(), order[at]);
+    }
+}
+
+void tst_MainWindow::enterAndSpacePressTheFocusedButton_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+}
+
+void tst_MainWindow::enterAndSpacePressTheFocusedButton()
+{
+    QFETCH(int, key);
+    form->HelpBtn->setFocus();
+    QTest::keyClick(form->HelpBtn, Qt::Key(key));
+    QCOMPARE(helpCalls.size(), 1);
+    QCOMPARE(helpCalls[0].command, HELP_CONTENTS);
+}
+
+void tst_MainWindow::mnemonicsPressTheFirstMarkedButton_data()
+{
+    QTest::addColumn<char>("letter");
+    QTest::addColumn<bool>("alt");
+    QTest::addColumn<QString>("button");
+    for (const bool alt : {false, true}) {
+        const char *with = alt ? " with Alt" : " alone";
+        QTest::addRow("T%s", with) << 't' << alt << "ThreeCardBtn";
+        QTest::addRow("O%s is one card, not options", with) << 'o' << alt << "OneCardBtn";
+        QTest::addRow("D%s", with) << 'd' << alt << "DominoBtn";
+        QTest::addRow("I%s", with) << 'i' << alt << "DiceBtn";
+        QTest::addRow("H%s", with) << 'h' << alt << "HelpBtn";
+    }
+}
+
+void tst_MainWindow::mnemonicsPressTheFirstMarkedButton()
+{
+    QFETCH(char, letter);
+    QFETCH(bool, alt);
+    QFETCH(QString, button);
+    QList<QSignalSpy *> spies;
+    for (QWidget *b : buttons())
+        spies.append(new QSignalSpy(static_cast<QAbstractButton *>(b), &QAbstractButton::clicked));
+    // A reading window may open: end it the way a user would.
+    const auto watch = whenModal([](QWidget *modal) { QTest::keyClick(modal, Qt::Key_Escape); }, form.get());
+    QTest::keyClick(form->ThreeCardBtn, letter, alt ? Qt::AltModifier : Qt::NoModifier);
+    for (int i = 0; i < spies.size(); ++i)
+        QCOMPARE(spies[i]->count(), buttons()[i]->objectName() == button ? 1 : 0);
+    QVERIFY(!QApplication::activePopupWidget());
+    qDeleteAll(spies);
+}
+
+void tst_MainWindow::f1AsksForTheFocusedButtonsTopic_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("topic");
+    for (const char *name : {"ThreeCardBtn", "OneCardBtn", "DominoBtn", "DiceBtn", "HelpBtn", "OptionBtn"})
+        QTest::newRow(name) << name << 1;
+    QTest::newRow("ExitBtn") << "ExitBtn" << 15;
+}
+
+void tst_MainWindow::f1AsksForTheFocusedButtonsTopic()
+{
+    QFETCH(QString, button);
+    QFETCH(int, topic);
+    auto *b = form->findChild<QWidget *>(button);
+    b->setFocus();
+    QTest::keyClick(b, Qt::Key_F1);
+    QCOMPARE(helpCalls.size(), 1);
+    QCOMPARE(helpCalls[0].command, HELP_CONTEXT);
+    QCOMPARE(helpCalls[0].data, static_cast<unsigned long>(topic));
+    QCOMPARE(helpCalls[0].file, QStringLiteral("OMENWICK.HLP"));
+}
+
+void tst_MainWindow::helpButtonAsksForContents()
+{
+    QTest::mouseClick(form->HelpBtn, Qt::LeftButton);
+    QCOMPARE(helpCalls.size(), 1);
+    QCOMPARE(helpCalls[0].command, HELP_CONTENTS);
+    QCOMPARE(helpCalls[0].data, 0ul);
+    QCOMPARE(helpCalls[0].file, QStringLiteral("OMENWICK.HLP"));
+}
+
+void tst_MainWindow::optionsMenuOpensAboutAtItsPoint()
+{
+    QPoint menuAt;
+    QStringList items;
+    QString aboutText;
+    auto *poll = new QTimer(this);
+    poll->setInterval(5);
+    connect(poll, &QTimer::timeout, this, [&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            menuAt = menu->pos();
+            for (QAction *a : menu->actions())
+                items << a->text();
+            // Either mouse button chooses an item.
+            QTest::mouseClick(menu, Qt::RightButton, {}, menu->actionGeometry(menu->actions()[0]).center());
+        } else if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            aboutText = box->text();
+            poll->stop();
+            QTest::keyClick(box, Qt::Key_Escape);
+        }
+    });
+    poll->start();
+    QTest::mouseClick(form->OptionBtn, Qt::LeftButton);
+    QTRY_VERIFY(!aboutText.isEmpty());
+    delete poll;
+    // Up and left of the button's corner by the frame: 4 pixels, and 23 for the title bar.
+    QCOMPARE(menuAt, form->mapToGlobal(form->OptionBtn->pos()) - QPoint(4, 23));
+    QCOMPARE(items, QStringList{QStringLiteral("&About")});
+    QCOMPARE(aboutText, QStringLiteral("Omenwick 1.1a"));
+}
+
+void tst_MainWindow::aboutBoxAnyNumberOfTimes()
+{
+    for (int round = 0; round < 3; ++round) {
+        helpCalls.clear();
+        QString title, button;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        int buttonCount = 0;
+        const auto watch = whenModal([&](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            QVERIFY(box);
+            title = box->windowTitle();
+            icon = box->icon();
+            buttonCount = int(box->buttons().size());
+            button = box->buttons().value(0)->text();
+            QTest::keyClick(box, Qt::Key_F1);
+            QTest::keyClick(box, round % 2 ? Qt::Key_Escape : Qt::Key_Return);
+        });
+        form->About1Click(nullptr);
+        QCOMPARE(title, QStringLiteral("Information"));
+        QCOMPARE(icon, QMessageBox::Information);
+        QCOMPARE(buttonCount, 1);
+        QCOMPARE(button, QStringLiteral("&OK"));
+        QCOMPARE(helpCalls.size(), 1);
+        QCOMPARE(helpCalls[0].data, 12ul);
+    }
+}
+
+void tst_MainWindow::rightClickOpensNoMenu()
+{
+    const QPoint points[] = {{5, 5}, form->OptionBtn->geometry().center(), form->ThreeCardBtn->geometry().center()};
+    for (const QPoint &p : points) {
+        QTest::mouseClick(form->windowHandle(), Qt::RightButton, {}, p);
+        QTest::qWait(20);
+        QVERIFY(!QApplication::activePopupWidget());
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+}
+
+void tst_MainWindow::openingSetsAndClearsTheReference()
+{
+    ProbeForm::failAt = 0;
+    QPointer<QWidget> shown;
+    const auto watch = whenModal([&](QWidget *modal) {
+        shown = modal;
+        QCOMPARE(modal, static_cast<QWidget *>(ProbeForm::reference));
+        QVERIFY(!form->isEnabled() || QApplication::activeModalWidget() == modal);
+        static_cast<TForm *>(modal)->Close();
+    });
+    OpenReading(ProbeForm::reference);
+    QVERIFY(ProbeForm::referenceSetOnShow);
+    QVERIFY(ProbeForm::reference == nullptr);
+    QVERIFY(shown.isNull()); // destroyed by its creator
+}
+
+void tst_MainWindow::openingErrorsReachTheErrorBox_data()
+{
+    QTest::addColumn<int>("failAt");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("creating") << 1 << "Cannot create the window.";
+    QTest::newRow("showing") << 2 << "Cannot show the window.";
+}
+
+void tst_MainWindow::openingErrorsReachTheErrorBox()
+{
+    QFETCH(int, failAt);
+    QFETCH(QString, text);
+    ProbeForm::failAt = failAt;
+    QString caption, shown;
+    const auto watch = whenModal([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY(box);
+        caption = box->windowTitle();
+        shown = box->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    // As a click handler runs it: inside the layer's guard.
+    Guarded([] { OpenReading(ProbeForm::reference); });
+    ProbeForm::failAt = 0;
+    QCOMPARE(caption, QStringLiteral("Omenwick"));
+    QCOMPARE(shown, text);
+    QVERIFY(ProbeForm::reference == nullptr);
+    // Still usable: a click on Help goes through.
+    QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, form->HelpBtn->geometry().center());
+    QCOMPARE(helpCalls.size(), 1);
+}
+
+void tst_MainWindow::noInputWhileAWindowIsModal()
+{
+    ProbeForm::failAt = 0;
+    QSignalSpy help(form->HelpBtn, &QAbstractButton::clicked);
+    QSignalSpy three(form->ThreeCardBtn, &QAbstractButton::clicked);
+    const auto watch = whenModal([&](QWidget *modal) {
+        // Through the main window's QWindow, as the window system delivers input.
+        QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, form->HelpBtn->geometry().center());
+        QTest::keyClick(form->windowHandle(), Qt::Key_T);
+        QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
+        static_cast<TForm *>(modal)->Close();
+    });
+    OpenReading(ProbeForm::reference);
+    QCOMPARE(help.count(), 0);
+    QCOMPARE(three.count(), 0);
+    QVERIFY(form->isVisible());
+}
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"
