@@ -126,6 +126,11 @@ void tst_MainWindow::storedSizeAndCaption()
     QCOMPARE(form->Image1->geometry(), form->rect());
     QCOMPARE(form->Image1->Picture().size(), QSize(507, 422));
     QCOMPARE(QApplication::focusWidget(), form->ThreeCardBtn);
+    // No-drop over the wallpaper, the arrow over what acts.
+    QCOMPARE(form->Image1->cursor().shape(), Qt::ForbiddenCursor);
+    QCOMPARE(form->cursor().shape(), Qt::ForbiddenCursor);
+    for (QWidget *b : buttons())
+        QCOMPARE(b->cursor().shape(), Qt::ArrowCursor);
 }
 
 void tst_MainWindow::layoutRule_data()

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// A private X server with the program under test on it, and the few X tools
+// a user's actions go through.
+class XSession {
+public:
+    XSession();
+    ~XSession();
+    bool ok() const { return m_ok; }
+    QString error() const { return m_error; }
+    QString display() const { return m_display; }
+
+    bool start(const QString &program, const QStringList &args = {});
+    // Waits for the program to end; returns its exit code, or -1 on a timeout.
+    int waitForExit(int ms);
+    qint64 pid() const { return m_program.processId(); }
+
+    // Visible top-level windows of the program, with their client geometry.
+    struct Window {
+        QString id;
+        QRect geometry;
+    };
+    QList<Window> windows() const;
+    Window waitForWindow(const std::function<bool(const Window &)> &match, int ms) const;
+
+    QString tool(const QString &program, const QStringList &args) const;
+    void key(const QString &window, const QString &keys) const;
+    void click(int x, int y, int button = 1) const;
+    QImage screenshot(const QString &saveAs) const;
+
+private:
+    QProcessEnvironment env() const;
+    QProcess m_server;
+    QProcess m_program;
+    QString m_display;
+    bool m_ok = false;
+    QString m_error;
+};
