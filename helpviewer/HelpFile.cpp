@@ -1,0 +1,211 @@
+#include "helpviewer/HelpFile.h"
+
+#include "helpviewer/HelpProtocol.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace omenwick::help {
+
+namespace {
+const QString Header = QStringLiteral("@omenwick-help 1");
+const QString TopicScheme = QStringLiteral("topic");
+} // namespace
+
+std::optional<TopicKey> TopicKey::fromString(const QString &text)
+{
+    if (text == u"contents")
+        return contents();
+    if (const auto n = parseNumber(text))
+        return number(*n);
+    return std::nullopt;
+}
+
+QString TopicKey::toString() const
+{
+    return isContents ? QStringLiteral("contents") : QString::number(context);
+}
+
+std::optional<HelpFile> HelpFile::parse(QByteArrayView utf8, QString *error)
+{
+    int lineNo = 0;
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = lineNo > 0 ? QStringLiteral("line %1: %2").arg(lineNo).arg(why) : why;
+        return std::optional<HelpFile>();
+    };
+
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(utf8);
+    if (decoder.hasError())
+        return fail(QStringLiteral("the file is not UTF-8 text"));
+    if (text.startsWith(QChar(0xfeff)))
+        text.remove(0, 1);
+
+    HelpFile file;
+    Topic *current = nullptr;
+    QStringList body;
+    auto finishTopic = [&] {
+        if (!current)
+            return;
+        while (!body.isEmpty() && body.last().trimmed().isEmpty())
+            body.removeLast();
+        while (!body.isEmpty() && body.first().trimmed().isEmpty())
+            body.removeFirst();
+        current->body = body.join(u'\n');
+        body.clear();
+    };
+
+    const QStringList lines = text.split(u'\n');
+    for (QString line : lines) {
+        ++lineNo;
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (lineNo == 1) {
+            if (line.trimmed() != Header)
+                return fail(QStringLiteral("the file does not begin with \"%1\"").arg(Header));
+            continue;
+        }
+        if (line.startsWith(u"@#"))
+            continue;
+        if (!line.startsWith(u'@')) {
+            if (current)
+                body << line;
+            else if (!line.trimmed().isEmpty())
+                return fail(QStringLiteral("text before the first @topic"));
+            continue;
+        }
+        const QString directive = line.section(u' ', 0, 0);
+        const QString rest = line.section(u' ', 1).trimmed();
+        if (directive == u"@topic") {
+            const QString keyText = rest.section(u' ', 0, 0);
+            const QString title = rest.section(u' ', 1).trimmed();
+            const auto key = TopicKey::fromString(keyText);
+            if (!key)
+                return fail(QStringLiteral("\"%1\" is neither \"contents\" nor a context number").arg(keyText));
+            if (title.isEmpty())
+                return fail(QStringLiteral("topic %1 has no title").arg(keyText));
+            if (file.topic(*key))
+                return fail(QStringLiteral("topic %1 comes twice").arg(keyText));
+            finishTopic();
+            file.m_topics.append(Topic{*key, title, {}, {}, lineNo});
+            current = &file.m_topics.last();
+        } else if (directive == u"@see") {
+            if (!current)
+                return fail(QStringLiteral("@see before the first @topic"));
+            for (const QString &word : rest.split(u' ', Qt::SkipEmptyParts)) {
+                const auto key = TopicKey::fromString(word);
+                if (!key)
+                    return fail(QStringLiteral("\"%1\" is not a topic").arg(word));
+                current->seeAlso.append(*key);
+            }
+        } else {
+            return fail(QStringLiteral("unknown directive %1").arg(directive));
+        }
+    }
+    finishTopic();
+    lineNo = 0;
+
+    if (file.m_topics.isEmpty())
+        return fail(QStringLiteral("the file holds no topic"));
+    if (!file.topic(TopicKey::contents()))
+        return fail(QStringLiteral("the file has no contents topic"));
+    for (const Topic &t : file.m_topics) {
+        for (const TopicKey &k : t.seeAlso) {
+            if (!file.topic(k)) {
+                lineNo = t.line;
+                return fail(QStringLiteral("topic %1 lists topic %2, which does not exist")
+                                .arg(t.key.toString(), k.toString()));
+            }
+        }
+    }
+    return file;
+}
+
+std::optional<HelpFile> HelpFile::load(const QString &path, QString *error)
+{
+    QFile f(path);
+    // A help file is a few kilobytes; a huge one is not ours.
+    if (!f.open(QIODevice::ReadOnly) || f.size() > 4 * 1024 * 1024) {
+        if (error)
+            *error = QStringLiteral("cannot be read");
+        return std::nullopt;
+    }
+    return parse(f.readAll(), error);
+}
+
+const Topic *HelpFile::topic(TopicKey key) const
+{
+    for (const Topic &t : m_topics)
+        if (t.key == key)
+            return &t;
+    return nullptr;
+}
+
+QString HelpFile::page(TopicKey key) const
+{
+    const Topic *t = topic(key);
+    if (!t)
+        return {};
+    QString html = QStringLiteral("<html><body>\n<h1>%1</h1>\n").arg(t->title.toHtmlEscaped());
+    html += t->body;
+    // One link a line; a list's bullets sit badly at this small size.
+    QStringList links;
+    for (const TopicKey &k : t->seeAlso)
+        links << QStringLiteral("<p class=\"seealsolink\"><span class=\"mark\">\u203a</span>&nbsp;"
+                                "<a href=\"%1\">%2</a></p>")
+                     .arg(url(k).toString(), topic(k)->title.toHtmlEscaped());
+    if (!links.isEmpty())
+        html += QStringLiteral("\n<hr/>\n<p class=\"seealso\">See also</p>\n") + links.join(u'\n');
+    return html + QStringLiteral("\n</body></html>\n");
+}
+
+std::optional<TopicKey> HelpFile::resolveLink(const QUrl &url) const
+{
+    if (!url.isValid() || url.scheme() != TopicScheme || url.hasQuery() || url.hasFragment()
+        || !url.authority().isEmpty())
+        return std::nullopt;
+    const auto key = TopicKey::fromString(url.path());
+    if (!key || !topic(*key))
+        return std::nullopt;
+    return key;
+}
+
+QUrl HelpFile::url(TopicKey key)
+{
+    QUrl u;
+    u.setScheme(TopicScheme);
+    u.setPath(key.toString());
+    return u;
+}
+
+bool isBareFileName(const QString &name)
+{
+    if (name.isEmpty() || name == u"." || name == u".." || !fitsOnLine(name))
+        return false;
+    return !name.contains(u'/') && !name.contains(u'\\');
+}
+
+QString locateHelpFile(const QString &name, const QStringList &folders)
+{
+    if (!isBareFileName(name))
+        return {};
+    for (const QString &folder : folders) {
+        // A relative folder would be read from the current folder.
+        if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
+            continue;
+        const QFileInfo candidate(QDir(folder).filePath(name));
+        if (candidate.isFile() && candidate.isReadable())
+            return candidate.absoluteFilePath();
+    }
+    return {};
+}
+
+QString missingFileMessage(const QString &name)
+{
+    return QStringLiteral("Cannot find the help file %1.").arg(name);
+}
+
+} // namespace omenwick::help

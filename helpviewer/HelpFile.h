@@ -1,0 +1,67 @@
+#pragma once
+
+// The help file: topics of HTML, each with a context number and a title,
+// plus one contents topic. The format is described in resources/HELPFORMAT.md.
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+namespace omenwick::help {
+
+// A topic is found by its context number; the contents topic has none.
+struct TopicKey {
+    bool isContents = true;
+    quint32 context = 0;
+
+    static TopicKey contents() { return {}; }
+    static TopicKey number(quint32 n) { return {false, n}; }
+    static std::optional<TopicKey> fromString(const QString &text);
+    QString toString() const;
+    bool operator==(const TopicKey &) const = default;
+};
+
+struct Topic {
+    TopicKey key;
+    QString title;
+    QString body;               // HTML, as written in the file
+    QList<TopicKey> seeAlso;
+    int line = 0;               // of its @topic line, for messages
+};
+
+class HelpFile {
+public:
+    // Parses the text of a help file; on failure returns nothing and says why,
+    // with the line number, in *error.
+    static std::optional<HelpFile> parse(QByteArrayView utf8, QString *error = nullptr);
+    static std::optional<HelpFile> load(const QString &path, QString *error = nullptr);
+
+    const QList<Topic> &topics() const { return m_topics; }
+    const Topic *topic(TopicKey key) const;
+
+    // The whole page of a topic: its title, its body and its "See also" list.
+    QString page(TopicKey key) const;
+
+    // Only links to topics of this file resolve; everything else is refused.
+    std::optional<TopicKey> resolveLink(const QUrl &url) const;
+    static QUrl url(TopicKey key);
+
+private:
+    QList<Topic> m_topics;
+};
+
+// True for a name without any folder part ("OMENWICK.HLP"): the only kind of
+// name a program may hand the viewer.
+bool isBareFileName(const QString &name);
+
+// Looks for a bare file name in the given folders, in order. Never looks in
+// the current folder, and refuses any name with a folder part.
+QString locateHelpFile(const QString &name, const QStringList &folders);
+
+QString missingFileMessage(const QString &name);
+
+} // namespace omenwick::help
