@@ -7,5 +7,7 @@ int main(int argc, char *argv[])
     // Whole scale factors only, so the 16-colour pictures stay crisp.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     QApplication app(argc, argv);
+    // Lets a desktop match the program's windows to its entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.omenwick.Omenwick"));
     return StartOmenwick();
 }
