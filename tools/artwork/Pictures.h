@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Canvas.h"
+
+// Every picture the program writes, one function each; main.cpp names them.
+namespace artwork {
+
+// Shell.cpp: the main window.
+Canvas background();
+Canvas threeCardGlyph();
+Canvas oneCardGlyph();
+Canvas dominoGlyph();
+Canvas diceGlyph();
+Canvas helpGlyph();
+Canvas exitGlyph();
+Canvas optionsGlyph();
+Canvas mainIcon();
+
+// Glyphs.cpp: glyphs of the reading windows' buttons.
+Canvas stockCancelGlyph();
+Canvas cardCancelGlyph();
+Canvas printGlyph();
+
+// Cards.cpp: card n of the meanings table, 1..52, and the two backs.
+Canvas cardFace(int n);
+Canvas deckBack();
+Canvas slotBack();
+
+} // namespace artwork

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Canvas.h"
+
+namespace artwork {
+
+enum class Suit { clubs, diamonds, hearts, spades };
+
+inline bool isRed(Suit s) { return s == Suit::diamonds || s == Suit::hearts; }
+inline Index suitColour(Suit s) { return isRed(s) ? vga::red : vga::black; }
+
+// Hand-drawn signs for the sizes where a computed outline looks lumpy.
+const Pattern& cornerSign(Suit s); // the small sign under a card's index, 7 wide
+const Pattern& pip(Suit s);        // a pip of the number cards, 11 wide
+
+// The outline of a suit sign filling the given box, for large signs.
+Shape suitShape(Suit s, double x, double y, double w, double h);
+
+} // namespace artwork
