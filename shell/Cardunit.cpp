@@ -3,6 +3,7 @@
 #include "platform/Application.h"
 #include "platform/Pictures.h"
 #include "platform/WinHelp.h"
+#include "readings/cards/Threecrd.h"
 #include "shell/Globals.h"
 #include "shell/OpenReading.h"
 #include "shell/Splash.h"
@@ -143,7 +144,7 @@ void TForm1::ThreeCardBtnClick(QObject *sender)
 {
     const auto *button = qobject_cast<TColorBtn *>(sender);
     CardCount = static_cast<std::int16_t>(button ? button->Tag() : 3);
-    // The card reading window plugs in here.
+    OpenReading(CardForm);
 }
 
 void TForm1::DominoBtnClick(QObject *)

@@ -1,0 +1,210 @@
+#include "readings/cards/Threecrd.h"
+
+#include "platform/Pictures.h"
+#include "platform/Random.h"
+#include "readings/cards/CardText.h"
+#include "shell/Globals.h"
+
+namespace {
+const QColor silver(192, 192, 192);
+
+// Card n in words for screen readers, as the meanings table orders the deck.
+QString CardName(int n)
+{
+    static const char *const ranks[] = {"Ace", "Two", "Three", "Four", "Five", "Six", "Seven",
+                                        "Eight", "Nine", "Ten", "Jack", "Queen", "King"};
+    static const char *const suits[] = {"Clubs", "Diamonds", "Hearts", "Spades"};
+    return QString::fromLatin1(ranks[(n - 1) % 13]) + QLatin1String(" of ") + QLatin1String(suits[(n - 1) / 13]);
+}
+}
+
+TCardForm::TCardForm(QWidget *owner)
+    : TForm(owner)
+{
+    setObjectName(QStringLiteral("CardForm"));
+    SetCaption(QStringLiteral("Three Card Fortune")); // FormShow replaces it
+    SetColor(silver);
+    setFont(SystemFont());
+    SetHelpContext(2);
+    // Minimize and maximize boxes and no close box. Qt itself adds the
+    // system-menu hint to any window that has such boxes.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint);
+
+    CardDeck = new TImage(this);
+    CardDeck->setObjectName(QStringLiteral("CardDeck"));
+    CardDeck->setGeometry(58, 156, 71, 95);
+    CardDeck->SetPicture(Picture(QStringLiteral("CARDBACK_DECK")));
+    CardDeck->setCursor(Qt::ArrowCursor);
+    CardDeck->setAccessibleName(QStringLiteral("Deck"));
+    CardDeck->OnClick = [this](QObject *sender) { CardDeckClick(sender); };
+
+    Label1 = new TLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(138, 160, 86, 32);
+    Label1->SetCaption(QStringLiteral("Click Here to Deal a Card"));
+    Label1->setWordWrap(true);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label1->SetTransparent(true);
+    Label1->SetFontColor(Qt::black);
+    Label1->OnClick = [this](QObject *sender) { CardDeckClick(sender); };
+
+    const auto slot = [this](const char *name, int left) {
+        auto *card = new TImage(this);
+        card->setObjectName(QLatin1String(name));
+        card->setGeometry(left, 34, 71, 95);
+        card->SetPicture(Picture(QStringLiteral("CARDBACK_SLOT")));
+        card->setAccessibleName(QStringLiteral("Face-down card"));
+        card->hide();
+        return card;
+    };
+    Card1 = slot("Card1", 60);
+    Card2 = slot("Card2", 168);
+    Card3 = slot("Card3", 276);
+
+    const auto button = [this](const char *name, const QRect &r, const char *caption, const char *glyph) {
+        auto *b = new TColorBtn(this);
+        b->setObjectName(QLatin1String(name));
+        b->SetBounds(r.x(), r.y(), r.width(), r.height());
+        b->SetColor(silver);
+        b->SetFontColor(Qt::black);
+        b->SetLayout(blGlyphLeft);
+        b->SetGlyph(Picture(QLatin1String(glyph)));
+        b->SetNumGlyphs(2);
+        b->SetCaption(QLatin1String(caption));
+        return b;
+    };
+    CancelBtn = button("CancelBtn", {260, 160, 89, 33}, "&Cancel", "GLYPH_CARDCANCEL");
+    CancelBtn->SetModalResult(mrCancel);
+    CancelBtn->SetCancel(true);
+    CancelBtn->OnClick = [this](QObject *sender) { CancelBtnClick(sender); };
+    PrintBtn = button("PrintBtn", {260, 200, 89, 33}, "&Print", "GLYPH_PRINT");
+    PrintBtn->hide();
+    PrintBtn->OnClick = [this](QObject *sender) { PrintBtnClick(sender); };
+
+    // Created last, so it lies above the deck and its caption.
+    M = new TMemo(this);
+    M->setObjectName(QStringLiteral("M"));
+    M->setGeometry(0, 336, 407, 23);
+    M->Add(QStringLiteral("M")); // the stored text; FormShow empties it
+    M->Add(QString());
+    M->hide();
+
+    setTabOrder(CancelBtn, PrintBtn);
+    setTabOrder(PrintBtn, M);
+    SetClientSize(407, 400); // FormShow sets the height that shows
+    CancelBtn->setFocus();
+}
+
+void TCardForm::FormCreate()
+{
+    MayClose = false;
+    CardUsed.fill(false);
+    Randomize();
+    NextSlot = CardCount == 3 ? 1 : 2;
+}
+
+void TCardForm::FormShow()
+{
+    if (CardCount == 1) {
+        SetCaption(QStringLiteral("One-Card  Fortune"));
+        Card2->show();
+    } else {
+        SetCaption(QStringLiteral("Three-Card  Fortune"));
+        Card1->show();
+        Card2->show();
+        Card3->show();
+    }
+    Card1->move(45, Card1->y());
+    Card2->move(168, Card2->y());
+    Card3->move(289, Card3->y());
+    SetHeight(292);
+    for (TImage *card : {Card1, Card2, Card3})
+        card->move(card->x(), 40);
+    M->Clear();
+}
+
+void TCardForm::CardDeckClick(QObject *)
+{
+    int n = 0;
+    do
+        n = Random(52) + 1;
+    while (CardUsed[n]);
+    CardUsed[n] = true;
+    // A face that does not resolve is a null picture: the slot shows nothing.
+    const QImage face = Picture(QStringLiteral("CARD") + QString::number(n));
+    if (CardCount == 1)
+        NextSlot = 2;
+    if (TImage *card = Slot(NextSlot)) {
+        card->SetPicture(face);
+        card->setAccessibleName(CardName(n));
+    }
+    CardText(n);
+    M->Add(QString());
+    ++NextSlot;
+    if (CardCount == 1)
+        NextSlot = 4;
+    if (NextSlot == 4)
+        LayOutFinishedReading();
+}
+
+void TCardForm::CancelBtnClick(QObject *)
+{
+    MayClose = true;
+    Close();
+}
+
+void TCardForm::FormCloseQuery(bool &canClose)
+{
+    // Every request but Cancel/Exit is dropped without a word.
+    canClose = MayClose;
+}
+
+void TCardForm::FormClose(TCloseAction &action)
+{
+    action = caFree;
+}
+
+void TCardForm::PrintBtnClick(QObject *)
+{
+    // Printing the finished reading comes later; the button is already here.
+}
+
+TImage *TCardForm::Slot(int slot) const
+{
+    switch (slot) {
+    case 1:
+        return Card1;
+    case 2:
+        return Card2;
+    case 3:
+        return Card3;
+    default:
+        return nullptr;
+    }
+}
+
+void TCardForm::LayOutFinishedReading()
+{
+    CardDeck->hide();
+    Label1->hide();
+    for (TImage *card : {Card1, Card2, Card3})
+        card->move(card->x(), 14);
+    SetHeight(440);
+    // Not clamped: a window near the top of the screen ends partly above it.
+    SetTop(Top() - 80);
+    if (CardCount == 1)
+        M->SetScrollBars(ssNone);
+    // Inserting and deleting a first line brings the view and the caret back
+    // to the start of the text.
+    M->Insert(0, QString());
+    M->Delete(0);
+    M->setGeometry(M->x(), 124, M->width(), 235);
+    M->show();
+    CancelBtn->SetCaption(QStringLiteral("E&xit"));
+    CancelBtn->SetTop(374);
+    // Not the centring formula: the pair stands 15 pixels right of centre.
+    CancelBtn->SetLeft((Width() - 2 * CancelBtn->Width() + 20) / 2);
+    PrintBtn->SetTop(CancelBtn->Top());
+    PrintBtn->SetLeft(CancelBtn->Left() + CancelBtn->Width() + 10);
+    PrintBtn->show();
+}
