@@ -6,9 +6,9 @@
 
 void CardText(int n)
 {
-    if (n < 1 || n > 52)
+    // Only a card reading has a text to write to; anything else appends nothing.
+    if (n < 1 || n > 52 || !CardForm)
         return;
-    Q_ASSERT(CardForm); // only called while a card reading is open
     const CardMeaning &entry = CardMeanings[n - 1];
     TMemo *M = CardForm->M;
     M->Add(QString::fromLatin1(entry.heading));

@@ -18,6 +18,7 @@ class tst_E2E : public QObject {
 
 private slots:
     void splashThenMainWindowThenEscapeEnds();
+    void threeCardReadingByClicks();
 };
 
 void tst_E2E::splashThenMainWindowThenEscapeEnds()
@@ -63,6 +64,54 @@ void tst_E2E::splashThenMainWindowThenEscapeEnds()
     // The wallpaper between the buttons: not the button face, not empty silver.
     QVERIFY(!near(m.pixel(mp + QPoint(185, 10)), QColor(128, 0, 64)));
 
+    x.key(main.id, QStringLiteral("Escape"));
+    QCOMPARE(x.waitForExit(5000), 0);
+}
+
+void tst_E2E::threeCardReadingByClicks()
+{
+    XSession x;
+    QVERIFY2(x.ok(), qPrintable(x.error()));
+    QVERIFY(x.start(QStringLiteral(OMENWICK_PROGRAM)));
+    const auto main = x.waitForWindow([](const XSession::Window &w) { return w.geometry.size() == QSize(368, 359); }, 10000);
+    QVERIFY2(!main.id.isEmpty(), "no main window");
+    const QPoint mp = main.geometry.topLeft();
+    x.click(mp.x() + 38 + 70, mp.y() + 38 + 45);
+
+    // Dealing: client 407 wide, 292 high outside, centred.
+    const auto dealing = x.waitForWindow([](const XSession::Window &w) { return w.geometry.size() == QSize(407, 265); }, 5000);
+    QVERIFY2(!dealing.id.isEmpty(), "no card window");
+    QCOMPARE(dealing.geometry.topLeft(), QPoint((1024 - 415) / 2 + 4, (768 - 292) / 2 + 23));
+    QCOMPARE(x.tool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), dealing.id}).trimmed(),
+             QStringLiteral("Three-Card  Fortune"));
+    const QPoint dp = dealing.geometry.topLeft();
+    x.click(dp.x() + 58 + 35, dp.y() + 156 + 47); // the deck
+    x.click(dp.x() + 138 + 20, dp.y() + 160 + 8); // its caption deals too
+    x.click(dp.x() + 58 + 35, dp.y() + 156 + 47);
+
+    // Complete: 440 high, moved up by 80.
+    const auto done = x.waitForWindow([](const XSession::Window &w) { return w.geometry.size() == QSize(407, 413); }, 5000);
+    QVERIFY2(!done.id.isEmpty(), "the reading did not complete");
+    QCOMPARE(done.geometry.topLeft(), dp - QPoint(0, 80));
+    QTest::qWait(300);
+    const QImage shot = x.screenshot(shots + QStringLiteral("/three-card-complete.png"));
+    const QPoint cp = done.geometry.topLeft();
+    for (const int left : {45, 168, 289}) {
+        // A face, not the navy back: white inside a black edge.
+        QVERIFY(near(shot.pixel(cp + QPoint(left, 14 + 47)), Qt::black));
+        QVERIFY(near(shot.pixel(cp + QPoint(left + 35, 14 + 2)), Qt::white));
+    }
+    QVERIFY(near(shot.pixel(cp + QPoint(200, 124 + 200)), Qt::white)); // the reading text's box
+    QVERIFY(near(shot.pixel(cp + QPoint(128 + 4, 374 + 16)), QColor(192, 192, 192))); // Exit's face
+    QVERIFY(near(shot.pixel(cp + QPoint(227 + 4, 374 + 16)), QColor(192, 192, 192))); // Print's face
+    int dark = 0;
+    for (int y = 124 + 4; y < 124 + 20; ++y)
+        for (int xx = 4; xx < 200; ++xx)
+            dark += near(shot.pixel(cp + QPoint(xx, y)), Qt::black);
+    QVERIFY2(dark > 40, "no heading on the first line of the reading");
+
+    x.click(cp.x() + 128 + 44, cp.y() + 374 + 16); // Exit
+    QTRY_COMPARE(x.windows().size(), 1);
     x.key(main.id, QStringLiteral("Escape"));
     QCOMPARE(x.waitForExit(5000), 0);
 }
