@@ -72,4 +72,12 @@ if [[ -z $display ]]; then
 fi
 echo "Xvfb on $display"
 
-DISPLAY=$display "$driver" --reference "$reference" --program "$program" "$@"
+# A desktop session always has a session bus. Without one, the first use of
+# accessibility in either program makes libdbus try to autolaunch a bus, a few
+# milliseconds that no user sees; both programs run inside the same private bus.
+session=()
+if command -v dbus-run-session >/dev/null; then
+    session=(dbus-run-session --)
+    echo "private session bus: dbus-run-session"
+fi
+DISPLAY=$display "${session[@]}" "$driver" --reference "$reference" --program "$program" "$@"

@@ -9,12 +9,20 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QLocalSocket>
+#include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <optional>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace omenwick::help {
@@ -223,25 +231,67 @@ enum class Delivery { Delivered, NoViewer };
 inline Delivery send(const QString &server, const Request &request, int connectMs, int replyMs,
                      std::optional<Reply> *reply = nullptr)
 {
-    QLocalSocket socket;
-    socket.connectToServer(server);
-    if (!socket.waitForConnected(connectMs))
+    // Plain POSIX rather than QLocalSocket: the program then needs no Qt
+    // Network, which alone costs a seventh of its start-up time. QLocalServer
+    // listens on a file-system socket: the name itself when it is a path, else
+    // the name in the temporary folder.
+    const QByteArray path = QFile::encodeName(server.startsWith(u'/') ? server : QDir::tempPath() + u'/' + server);
+    sockaddr_un address{};
+    if (path.isEmpty() || std::size_t(path.size()) >= sizeof(address.sun_path))
         return Delivery::NoViewer;
-    socket.write(encode(request));
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return Delivery::NoViewer;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    const auto wait = [fd](short events, int ms) {
+        pollfd p{fd, events, 0};
+        int r;
+        do
+            r = ::poll(&p, 1, std::max(ms, 0));
+        while (r < 0 && errno == EINTR);
+        return r > 0;
+    };
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        if (errno != EINPROGRESS && errno != EAGAIN)
+            return Delivery::NoViewer;
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (!wait(POLLOUT, connectMs) || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error)
+            return Delivery::NoViewer;
+    }
     QElapsedTimer clock;
     clock.start();
+    const auto left = [&] { return replyMs - int(clock.elapsed()); };
+    const QByteArray line = encode(request);
+    for (qsizetype sent = 0; sent < line.size();) {
+        const ssize_t n = ::send(fd, line.constData() + sent, std::size_t(line.size() - sent), MSG_NOSIGNAL);
+        if (n > 0)
+            sent += n;
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else if (n < 0 && errno == EAGAIN && left() > 0 && wait(POLLOUT, left()))
+            continue;
+        else
+            return n < 0 && errno == EAGAIN ? Delivery::Delivered : Delivery::NoViewer;
+    }
     QByteArray answer;
     while (!answer.endsWith('\n') && answer.size() <= MaxLine) {
-        const int left = replyMs - int(clock.elapsed());
-        if (left <= 0)
-            return Delivery::Delivered;
-        if (socket.bytesToWrite() > 0)
-            socket.waitForBytesWritten(left);
-        else if (!socket.waitForReadyRead(left) && socket.state() != QLocalSocket::ConnectedState)
-            break;
-        answer += socket.readAll();
+        if (left() <= 0)
+            return Delivery::Delivered; // slow to answer, but it has the request
+        if (!wait(POLLIN, left()))
+            continue;
+        char buffer[512];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n > 0)
+            answer.append(buffer, n);
+        else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+            break; // hung up
     }
-    answer += socket.readAll();
     const auto r = decodeReply(answer);
     if (reply)
         *reply = r;

@@ -37,7 +37,7 @@ TImage::TImage(QWidget *parent)
 void TImage::SetPicture(const QImage &picture)
 {
     m_picture = picture;
-    m_pixmap = picture.isNull() ? QPixmap() : QPixmap::fromImage(picture);
+    m_pixmap = QPixmap();
     update();
 }
 
@@ -65,8 +65,10 @@ bool TImage::eventFilter(QObject *watched, QEvent *event)
 
 void TImage::paintEvent(QPaintEvent *)
 {
-    if (m_pixmap.isNull())
+    if (m_picture.isNull())
         return;
+    if (m_pixmap.isNull())
+        m_pixmap = QPixmap::fromImage(m_picture);
     QPainter p(this);
     // 16-colour pictures scale by whole factors, pixel for pixel.
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -272,6 +274,8 @@ void TMemo::SetBorderStyle(TBorderStyle style)
 TTimer::TTimer(QObject *parent)
     : QObject(parent)
 {
+    // Qt's default coarse timers may fire 5 % early or late.
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         if (OnTimer)
             Guarded([this] { OnTimer(this); });

@@ -41,7 +41,7 @@ protected:
 
 private:
     QImage m_picture;
-    QPixmap m_pixmap;
+    mutable QPixmap m_pixmap; // made at the first paint, not before the window shows
     bool m_center = false;
     bool m_alignClient = false;
     int m_tag = 0;

@@ -1,6 +1,50 @@
 #include "platform/Pictures.h"
 
 #include <QHash>
+#include <QImageReader>
+#include <QResource>
+#include <QtEndian>
+
+namespace {
+// Our pictures are uncompressed 4- and 8-bit bitmaps, read straight from the
+// resource bytes. Qt's reader would first scan every image plugin on the
+// machine, a cost that lands before the splash screen can show.
+QImage decodeBitmap(const uchar *data, qint64 size)
+{
+    const auto u16 = [data](qint64 at) { return qFromLittleEndian<quint16>(data + at); };
+    const auto u32 = [data](qint64 at) { return qFromLittleEndian<quint32>(data + at); };
+    if (size < 54 || data[0] != 'B' || data[1] != 'M' || u32(14) < 40)
+        return {};
+    const qint64 pixels = u32(10);
+    const qint32 width = qint32(u32(18));
+    const qint32 height = qint32(u32(22));
+    const int bits = u16(28);
+    if (u16(26) != 1 || u32(30) != 0 || (bits != 4 && bits != 8) || width <= 0 || height <= 0 || width > 4096
+        || height > 4096)
+        return {};
+    const qint64 colours = u32(46) ? u32(46) : (1 << bits);
+    const qint64 palette = 14 + u32(14);
+    const qint64 stride = ((qint64(width) * bits + 31) / 32) * 4;
+    if (colours > (1 << bits) || palette + colours * 4 > pixels || pixels + stride * height > size)
+        return {};
+    QImage image(width, height, QImage::Format_Indexed8);
+    QList<QRgb> table(colours);
+    for (qint64 i = 0; i < colours; ++i) {
+        const uchar *c = data + palette + i * 4;
+        table[i] = qRgb(c[2], c[1], c[0]);
+    }
+    image.setColorTable(table);
+    for (qint32 y = 0; y < height; ++y) {
+        const uchar *row = data + pixels + stride * (height - 1 - y); // stored bottom-up
+        uchar *out = image.scanLine(y);
+        for (qint32 x = 0; x < width; ++x) {
+            const uchar index = bits == 8 ? row[x] : (x % 2 ? row[x / 2] & 0x0f : row[x / 2] >> 4);
+            out[x] = index < colours ? index : 0;
+        }
+    }
+    return image;
+}
+}
 
 QImage Picture(const QString &name)
 {
@@ -10,8 +54,17 @@ QImage Picture(const QString &name)
         return *it;
     // Names are looked up as they are: a name with a slash cannot leave the folder.
     QImage image;
-    if (!name.isEmpty() && !name.contains(QLatin1Char('/')))
-        image.load(QStringLiteral(":/pictures/") + name, "BMP");
+    if (!name.isEmpty() && !name.contains(QLatin1Char('/'))) {
+        const QResource resource(QStringLiteral(":/pictures/") + name);
+        // In place when stored uncompressed, as the build stores them.
+        const QByteArray bytes = resource.isValid() ? resource.uncompressedData() : QByteArray();
+        image = decodeBitmap(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size());
+        if (image.isNull() && resource.isValid()) {
+            QImageReader reader(resource.absoluteFilePath(), "bmp");
+            reader.setAutoDetectImageFormat(false);
+            image = reader.read();
+        }
+    }
     cache.insert(name, image);
     return image;
 }
