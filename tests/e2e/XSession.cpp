@@ -8,6 +8,7 @@
 
 XSession::XSession()
 {
+    QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     for (const char *tool : {"Xvfb", "xdotool", "xwininfo", "import"}) {
         if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) {
             m_error = QStringLiteral("%1 is not installed").arg(QLatin1String(tool));
@@ -52,6 +53,7 @@ QProcessEnvironment XSession::env() const
 {
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert(QStringLiteral("DISPLAY"), m_display);
+    e.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
     e.remove(QStringLiteral("QT_QPA_PLATFORM"));
     e.remove(QStringLiteral("WAYLAND_DISPLAY"));
     return e;
@@ -83,11 +85,20 @@ QString XSession::tool(const QString &program, const QStringList &args) const
 
 QList<XSession::Window> XSession::windows() const
 {
+    return describe(tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                     QStringLiteral("--pid"), QString::number(pid())}));
+}
+
+QList<XSession::Window> XSession::windowsNamed(const QString &pattern) const
+{
+    return describe(tool(QStringLiteral("xdotool"),
+                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern}));
+}
+
+QList<XSession::Window> XSession::describe(const QString &idList) const
+{
     QList<Window> found;
-    const QStringList ids = tool(QStringLiteral("xdotool"),
-                                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                  QString::number(pid())})
-                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList ids = idList.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &id : ids) {
         const QString info = tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
         auto field = [&info](const char *name) {

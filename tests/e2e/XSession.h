@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -17,6 +18,7 @@ public:
     bool ok() const { return m_ok; }
     QString error() const { return m_error; }
     QString display() const { return m_display; }
+    QString runtimeDir() const { return m_runtime.path(); }
 
     bool start(const QString &program, const QStringList &args = {});
     // Waits for the program to end; returns its exit code, or -1 on a timeout.
@@ -29,6 +31,8 @@ public:
         QRect geometry;
     };
     QList<Window> windows() const;
+    // Visible windows whose title matches, of any program on the display.
+    QList<Window> windowsNamed(const QString &pattern) const;
     Window waitForWindow(const std::function<bool(const Window &)> &match, int ms) const;
 
     QString tool(const QString &program, const QStringList &args) const;
@@ -38,9 +42,11 @@ public:
 
 private:
     QProcessEnvironment env() const;
+    QList<Window> describe(const QString &idList) const;
     QProcess m_server;
     QProcess m_program;
     QString m_display;
+    QTemporaryDir m_runtime;
     bool m_ok = false;
     QString m_error;
 };

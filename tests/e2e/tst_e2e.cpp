@@ -1,5 +1,7 @@
 #include "XSession.h"
 
+#include "helpviewer/HelpProtocol.h"
+
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTest>
@@ -19,6 +21,7 @@ class tst_E2E : public QObject {
 private slots:
     void splashThenMainWindowThenEscapeEnds();
     void threeCardReadingByClicks();
+    void helpViewerWorksBesideAModalReading();
 };
 
 void tst_E2E::splashThenMainWindowThenEscapeEnds()
@@ -114,6 +117,46 @@ void tst_E2E::threeCardReadingByClicks()
     QTRY_COMPARE(x.windows().size(), 1);
     x.key(main.id, QStringLiteral("Escape"));
     QCOMPARE(x.waitForExit(5000), 0);
+}
+
+void tst_E2E::helpViewerWorksBesideAModalReading()
+{
+    namespace help = omenwick::help;
+    XSession x;
+    QVERIFY2(x.ok(), qPrintable(x.error()));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(x.runtimeDir()));
+    const auto topic = [] {
+        std::optional<help::Reply> reply;
+        help::send(help::serverName(), help::Request{help::Command::Status, 0, {}}, 500, 2000, &reply);
+        return reply ? reply->topic : QString();
+    };
+    QVERIFY(x.start(QStringLiteral(OMENWICK_PROGRAM)));
+    const auto main = x.waitForWindow([](const XSession::Window &w) { return w.geometry.size() == QSize(368, 359); }, 10000);
+    QVERIFY2(!main.id.isEmpty(), "no main window");
+    x.click(main.geometry.x() + 38 + 70, main.geometry.y() + 38 + 45);
+    const auto reading = x.waitForWindow([](const XSession::Window &w) { return w.geometry.size() == QSize(407, 265); }, 5000);
+    QVERIFY2(!reading.id.isEmpty(), "no card window");
+
+    // F1 in the modal reading window opens the viewer at the card topic.
+    x.key(reading.id, QStringLiteral("F1"));
+    QTRY_VERIFY_WITH_TIMEOUT(!x.windowsNamed(QStringLiteral("^Omenwick Help$")).isEmpty(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(topic(), QStringLiteral("2"), 5000);
+    const auto viewer = x.windowsNamed(QStringLiteral("^Omenwick Help$")).first();
+    QTest::qWait(300);
+    x.screenshot(shots + QStringLiteral("/help-beside-reading.png"));
+
+    // The viewer takes clicks while the reading is modal: its Contents button.
+    x.click(viewer.geometry.x() + 45, viewer.geometry.y() + 19);
+    QTRY_COMPARE_WITH_TIMEOUT(topic(), QStringLiteral("contents"), 5000);
+
+    // It outlives the reading window and the program.
+    x.key(reading.id, QStringLiteral("Escape"));
+    QTRY_COMPARE(x.windows().size(), 1);
+    x.key(main.id, QStringLiteral("Escape"));
+    QCOMPARE(x.waitForExit(5000), 0);
+    QCOMPARE(topic(), QStringLiteral("contents"));
+    help::send(help::serverName(), help::Request{help::Command::Quit, 0, {}}, 500, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(x.windowsNamed(QStringLiteral("^Omenwick Help$")).isEmpty(), 5000);
 }
 
 QTEST_GUILESS_MAIN(tst_E2E)
