@@ -64,8 +64,12 @@ void tst_E2E::splashThenMainWindowThenEscapeEnds()
     const QPoint buttonFaces[] = {{38, 38}, {198, 38}, {38, 141}, {198, 141}, {38, 244}, {148, 244}, {258, 244}};
     for (const QPoint &b : buttonFaces)
         QVERIFY2(near(m.pixel(mp + b + QPoint(6, 80)), QColor(128, 0, 64)), qPrintable(QStringLiteral("button at %1,%2").arg(b.x()).arg(b.y())));
-    // The wallpaper between the buttons: not the button face, not empty silver.
-    QVERIFY(!near(m.pixel(mp + QPoint(185, 10)), QColor(128, 0, 64)));
+    // The wallpaper around the buttons: green vines on silver.
+    int leaves = 0;
+    for (int y = 0; y < 359; ++y)
+        for (const int xx : {2, 10, 20, 185, 350, 360})
+            leaves += near(m.pixel(mp + QPoint(xx, y)), QColor(0, 128, 0)) || near(m.pixel(mp + QPoint(xx, y)), QColor(0, 255, 0));
+    QVERIFY2(leaves > 50, qPrintable(QString::number(leaves)));
 
     x.key(main.id, QStringLiteral("Escape"));
     QCOMPARE(x.waitForExit(5000), 0);
