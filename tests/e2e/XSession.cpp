@@ -54,6 +54,9 @@ QProcessEnvironment XSession::env() const
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert(QStringLiteral("DISPLAY"), m_display);
     e.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    // No session bus here: without an address that fails at once, libdbus
+    // would try to autolaunch one, which under load can stall for seconds.
+    e.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + m_runtime.path() + QStringLiteral("/no-bus"));
     e.remove(QStringLiteral("QT_QPA_PLATFORM"));
     e.remove(QStringLiteral("WAYLAND_DISPLAY"));
     return e;
@@ -85,29 +88,39 @@ QString XSession::tool(const QString &program, const QStringList &args) const
 
 QList<XSession::Window> XSession::windows() const
 {
-    return describe(tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                     QStringLiteral("--pid"), QString::number(pid())}));
+    return describe({QStringLiteral("--pid"), QString::number(pid())});
 }
 
 QList<XSession::Window> XSession::windowsNamed(const QString &pattern) const
 {
-    return describe(tool(QStringLiteral("xdotool"),
-                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern}));
+    return describe({QStringLiteral("--name"), pattern});
 }
 
-QList<XSession::Window> XSession::describe(const QString &idList) const
+QList<XSession::Window> XSession::describe(const QStringList &filter) const
 {
+    // One process a poll, so that a short-lived window is not missed on a
+    // loaded machine; --all, or a --pid search also matches by name alone.
+    QStringList args{QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible")};
+    args << filter;
+    if (!filter.contains(QStringLiteral("--name")))
+        args << QStringLiteral("--name") << QString();
+    args << QStringLiteral("getwindowgeometry") << QStringLiteral("%@");
     QList<Window> found;
-    const QStringList ids = idList.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString &id : ids) {
-        const QString info = tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
-        auto field = [&info](const char *name) {
-            const qsizetype at = info.indexOf(QLatin1String(name));
-            return at < 0 ? -1 : info.mid(at + qsizetype(qstrlen(name))).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
-        };
-        const QRect r(field("Absolute upper-left X:"), field("Absolute upper-left Y:"), field("Width:"), field("Height:"));
-        if (r.width() > 1 && r.height() > 1)
-            found.append({id, r});
+    Window w;
+    const QStringList lines = tool(QStringLiteral("xdotool"), args).split(u'\n', Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        const QString t = line.trimmed();
+        if (t.startsWith(QLatin1String("Window "))) {
+            w = Window{t.mid(7), {}};
+        } else if (t.startsWith(QLatin1String("Position: "))) {
+            const QStringList xy = t.mid(10).section(u' ', 0, 0).split(u',');
+            w.geometry.moveTo(xy.value(0).toInt(), xy.value(1).toInt());
+        } else if (t.startsWith(QLatin1String("Geometry: "))) {
+            const QStringList wh = t.mid(10).split(u'x');
+            w.geometry.setSize(QSize(wh.value(0).toInt(), wh.value(1).toInt()));
+            if (w.geometry.width() > 1 && w.geometry.height() > 1)
+                found.append(w);
+        }
     }
     return found;
 }

@@ -42,7 +42,7 @@ public:
 
 private:
     QProcessEnvironment env() const;
-    QList<Window> describe(const QString &idList) const;
+    QList<Window> describe(const QStringList &filter) const;
     QProcess m_server;
     QProcess m_program;
     QString m_display;

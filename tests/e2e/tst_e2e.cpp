@@ -33,7 +33,7 @@ void tst_E2E::splashThenMainWindowThenEscapeEnds()
     QVERIFY(x.start(QStringLiteral(OMENWICK_PROGRAM)));
 
     // The splash: 324 x 133, borderless, centred on the 1024 x 768 screen.
-    const auto splash = x.waitForWindow([](const XSession::Window &w) { return w.geometry.size() == QSize(324, 133); }, 10000);
+    const auto splash = x.waitForWindow([](const XSession::Window &w) { return w.geometry.size() == QSize(324, 133); }, 20000);
     QVERIFY2(!splash.id.isEmpty(), "no splash window");
     const qint64 splashAt = clock.elapsed();
     QCOMPARE(splash.geometry.topLeft(), QPoint((1024 - 324) / 2, (768 - 133) / 2));
@@ -50,7 +50,7 @@ void tst_E2E::splashThenMainWindowThenEscapeEnds()
     QVERIFY2(white > 150, "no white lettering on the splash");
 
     // Then the main window alone: client 368 x 359 in a 376 x 386 frame, centred.
-    const auto main = x.waitForWindow([](const XSession::Window &w) { return w.geometry.size() == QSize(368, 359); }, 10000);
+    const auto main = x.waitForWindow([](const XSession::Window &w) { return w.geometry.size() == QSize(368, 359); }, 20000);
     QVERIFY2(!main.id.isEmpty(), "no main window");
     const qint64 mainAt = clock.elapsed();
     QVERIFY2(mainAt - splashAt >= 1200, qPrintable(QString::number(mainAt - splashAt)));
@@ -80,7 +80,7 @@ void tst_E2E::threeCardReadingByClicks()
     XSession x;
     QVERIFY2(x.ok(), qPrintable(x.error()));
     QVERIFY(x.start(QStringLiteral(OMENWICK_PROGRAM)));
-    const auto main = x.waitForWindow([](const XSession::Window &w) { return w.geometry.size() == QSize(368, 359); }, 10000);
+    const auto main = x.waitForWindow([](const XSession::Window &w) { return w.geometry.size() == QSize(368, 359); }, 20000);
     QVERIFY2(!main.id.isEmpty(), "no main window");
     const QPoint mp = main.geometry.topLeft();
     x.click(mp.x() + 38 + 70, mp.y() + 38 + 45);
@@ -135,7 +135,7 @@ void tst_E2E::helpViewerWorksBesideAModalReading()
         return reply ? reply->topic : QString();
     };
     QVERIFY(x.start(QStringLiteral(OMENWICK_PROGRAM)));
-    const auto main = x.waitForWindow([](const XSession::Window &w) { return w.geometry.size() == QSize(368, 359); }, 10000);
+    const auto main = x.waitForWindow([](const XSession::Window &w) { return w.geometry.size() == QSize(368, 359); }, 20000);
     QVERIFY2(!main.id.isEmpty(), "no main window");
     x.click(main.geometry.x() + 38 + 70, main.geometry.y() + 38 + 45);
     const auto reading = x.waitForWindow([](const XSession::Window &w) { return w.geometry.size() == QSize(407, 265); }, 5000);

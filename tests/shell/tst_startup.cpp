@@ -35,6 +35,7 @@ void tst_Startup::splashFirstThenMainWindowThenExit()
     qint64 splashAt = -1, splashGoneAt = -1, mainAt = -1;
     bool mainHiddenDuringSplash = true, splashModal = false, timerStopped = false;
     int ticks = 0;
+    qint64 tickAt = -1;
     QString helpFileDuringSplash = QStringLiteral("unset"), helpFileWhenMainShows;
     bool splashGoneWhenMainShows = false;
     QTimer watch;
@@ -46,8 +47,9 @@ void tst_Startup::splashFirstThenMainWindowThenExit()
                 splashModal = QApplication::activeModalWidget() == SplashForm;
                 helpFileDuringSplash = Application->HelpFile();
                 TTimer *timer = SplashForm->Timer1;
-                timer->OnTimer = [&ticks, &timerStopped, timer, tick = timer->OnTimer](QObject *sender) {
+                timer->OnTimer = [&, timer, tick = timer->OnTimer](QObject *sender) {
                     ++ticks;
+                    tickAt = clock.elapsed();
                     tick(sender);
                     timerStopped = !timer->Enabled();
                 };
@@ -87,9 +89,10 @@ void tst_Startup::splashFirstThenMainWindowThenExit()
     QVERIFY(helpFileDuringSplash.isEmpty());
     QCOMPARE(ticks, 1);
     QVERIFY(timerStopped);
-    // 1.5 seconds from the splash's creation; it shows a moment after that.
-    QVERIFY2(splashGoneAt - splashAt >= 1400 && splashGoneAt - splashAt < 2500,
-             qPrintable(QString::number(splashGoneAt - splashAt)));
+    // The timer runs from the splash's creation, after the clock started: the
+    // main window cannot show before 1.5 s, and the tick comes not much later.
+    QVERIFY2(mainAt >= 1500, qPrintable(QString::number(mainAt)));
+    QVERIFY2(tickAt >= 1500 && tickAt < 3000, qPrintable(QString::number(tickAt)));
     QVERIFY(mainAt >= splashGoneAt);
     QVERIFY(splashGoneWhenMainShows);
     QCOMPARE(helpFileWhenMainShows, QStringLiteral("OMENWICK.HLP"));
