@@ -1,5 +1,6 @@
 #include "platform/Application.h"
 
+#include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/Pictures.h"
 #include "platform/WinHelp.h"
@@ -66,7 +67,8 @@ void TApplication::ShowException(const QString &message)
         m_errorHook(m_title, text);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, m_title, text, QMessageBox::Ok);
+    TMessageBox box(QMessageBox::Critical, m_title, text);
+    box.addButton(QMessageBox::Ok);
     box.setObjectName(QStringLiteral("ErrorBox"));
     box.exec();
 }

@@ -3,16 +3,32 @@
 #include "platform/Application.h"
 #include "platform/Forms.h"
 
+#include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
+
+TMessageBox::TMessageBox(Icon icon, const QString &title, const QString &text)
+    : QMessageBox(icon, title, text)
+{
+    if (auto *buttons = findChild<QDialogButtonBox *>())
+        buttons->setCenterButtons(true);
+}
+
+void TMessageBox::showEvent(QShowEvent *event)
+{
+    QMessageBox::showEvent(event);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    move(screen.x() + (screen.width() - width()) / 2, screen.y() + (screen.height() - height()) / 2);
+}
 
 int MessageDlg(const QString &text, TMsgDlgType type, int buttons, int helpContext)
 {
     Q_UNUSED(buttons)
     const bool info = type == mtInformation;
-    QMessageBox box(info ? QMessageBox::Information : QMessageBox::Critical,
+    TMessageBox box(info ? QMessageBox::Information : QMessageBox::Critical,
                     info ? QStringLiteral("Information") : QStringLiteral("Error"), text);
     box.setObjectName(QStringLiteral("MessageDlg"));
     QPushButton *ok = box.addButton(QStringLiteral("&OK"), QMessageBox::AcceptRole);

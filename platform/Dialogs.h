@@ -3,12 +3,25 @@
 #include "platform/Controls.h"
 
 #include <QList>
+#include <QMessageBox>
 #include <QString>
 
 class QWidget;
 
 enum TMsgDlgType { mtInformation, mtError };
 enum TMsgDlgBtn { mbOK = 1 };
+
+// The platform's message box as the old one looked: its buttons centred
+// below the text, the box centred on the screen rather than on a window.
+class TMessageBox : public QMessageBox {
+    Q_OBJECT
+
+public:
+    TMessageBox(Icon icon, const QString &title, const QString &text);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+};
 
 // The standard message dialog: the kind's title and icon, the text beside it,
 // the OK button alone (Enter and Esc press it), centred on the screen; F1 asks

@@ -332,6 +332,7 @@ void tst_MainWindow::aboutBoxAnyNumberOfTimes()
         QString title, button;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         int buttonCount = 0;
+        bool centredOnScreen = false, buttonCentred = false;
         const auto watch = whenModal([&](QWidget *modal) {
             auto *box = qobject_cast<QMessageBox *>(modal);
             QVERIFY(box);
@@ -339,6 +340,9 @@ void tst_MainWindow::aboutBoxAnyNumberOfTimes()
             icon = box->icon();
             buttonCount = int(box->buttons().size());
             button = box->buttons().value(0)->text();
+            QAbstractButton *ok = box->buttons().value(0);
+            centredOnScreen = box->pos() == QPoint((1024 - box->width()) / 2, (768 - box->height()) / 2);
+            buttonCentred = qAbs(ok->mapTo(box, ok->rect().center()).x() - box->width() / 2) <= 2;
             QTest::keyClick(box, Qt::Key_F1);
             QTest::keyClick(box, round % 2 ? Qt::Key_Escape : Qt::Key_Return);
         });
@@ -347,6 +351,8 @@ void tst_MainWindow::aboutBoxAnyNumberOfTimes()
         QCOMPARE(icon, QMessageBox::Information);
         QCOMPARE(buttonCount, 1);
         QCOMPARE(button, QStringLiteral("&OK"));
+        QVERIFY(centredOnScreen);
+        QVERIFY(buttonCentred);
         QCOMPARE(helpCalls.size(), 1);
         QCOMPARE(helpCalls[0].data, 12ul);
     }
