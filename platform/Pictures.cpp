@@ -5,6 +5,8 @@
 #include <QResource>
 #include <QtEndian>
 
+#include <cstring>
+
 namespace {
 // Our pictures are uncompressed 4- and 8-bit bitmaps, read straight from the
 // resource bytes. Qt's reader would first scan every image plugin on the
@@ -37,9 +39,20 @@ QImage decodeBitmap(const uchar *data, qint64 size)
     for (qint32 y = 0; y < height; ++y) {
         const uchar *row = data + pixels + stride * (height - 1 - y); // stored bottom-up
         uchar *out = image.scanLine(y);
-        for (qint32 x = 0; x < width; ++x) {
-            const uchar index = bits == 8 ? row[x] : (x % 2 ? row[x / 2] & 0x0f : row[x / 2] >> 4);
-            out[x] = index < colours ? index : 0;
+        if (bits == 8) {
+            std::memcpy(out, row, std::size_t(width));
+        } else {
+            for (qint32 x = 0; x + 1 < width; x += 2) {
+                out[x] = row[x / 2] >> 4;
+                out[x + 1] = row[x / 2] & 0x0f;
+            }
+            if (width % 2)
+                out[width - 1] = row[width / 2] >> 4;
+        }
+        if (colours < (1 << bits)) {
+            for (qint32 x = 0; x < width; ++x)
+                if (out[x] >= colours)
+                    out[x] = 0; // an index past the palette
         }
     }
     return image;
