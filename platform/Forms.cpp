@@ -23,12 +23,12 @@ int HelpContextOf(const QWidget *control)
     return control->property(helpContextProperty).toInt();
 }
 
+// Every window is top-level and owned by the application, whatever owner the
+// caller names; its creator destroys it.
 TForm::TForm(QWidget *owner)
-    : QWidget(owner, Qt::Window)
+    : QWidget(nullptr, Qt::Window)
 {
     Q_UNUSED(owner)
-    // Every window is top-level and owned by the application.
-    setParent(nullptr, Qt::Window);
     setAutoFillBackground(true);
     setCursor(Qt::ForbiddenCursor);
     AddShortcut(QKeySequence(Qt::Key_Escape));
