@@ -99,6 +99,26 @@ TLabel::TLabel(QWidget *parent)
     setCursor(Qt::ArrowCursor);
 }
 
+void TLabel::SetCaption(const QString &caption)
+{
+    m_caption = caption;
+    QString shown;
+    shown.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        const QChar c = caption[i];
+        if (c != QLatin1Char('\n') && c != QLatin1Char('\r')) {
+            shown += c;
+            continue;
+        }
+        shown += QLatin1Char('\n');
+        // CR LF and LF CR are one break.
+        if (i + 1 < caption.size() && (caption[i + 1] == QLatin1Char('\n') || caption[i + 1] == QLatin1Char('\r'))
+            && caption[i + 1] != c)
+            ++i;
+    }
+    setText(shown);
+}
+
 void TLabel::SetTransparent(bool on)
 {
     setAutoFillBackground(!on);
@@ -271,6 +291,12 @@ void TMemo::SetBorderStyle(TBorderStyle style)
 
 // ---- TTimer
 
+namespace {
+bool timersExhausted = false;
+}
+
+void TTimer::SetTimersExhausted(bool exhausted) { timersExhausted = exhausted; }
+
 TTimer::TTimer(QObject *parent)
     : QObject(parent)
 {
@@ -285,7 +311,8 @@ TTimer::TTimer(QObject *parent)
 void TTimer::SetEnabled(bool on)
 {
     if (on) {
-        m_timer.start();
+        if (!timersExhausted)
+            m_timer.start();
         if (!m_timer.isActive())
             throw Exception(QStringLiteral("Not enough timers available"));
     } else {

@@ -54,14 +54,19 @@ class TLabel : public QLabel {
 public:
     explicit TLabel(QWidget *parent);
     TNotifyEvent OnClick;
-    void SetCaption(const QString &caption) { setText(caption); }
-    QString Caption() const { return text(); }
+    // The caption as set; a line feed, a carriage return or a pair of them
+    // breaks the line once when drawn, as the old labels did.
+    void SetCaption(const QString &caption);
+    QString Caption() const { return m_caption; }
     void SetTransparent(bool on);
     void SetColor(const QColor &color);
     void SetFontColor(const QColor &color);
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QString m_caption;
 };
 
 // A panel with a bevelled edge.
@@ -135,6 +140,10 @@ public:
     void SetEnabled(bool on);
     int Interval() const { return m_timer.interval(); }
     void SetInterval(int ms) { m_timer.setInterval(ms); }
+
+    // Test seam: while set, no timer can be started, as when the window
+    // system has none left.
+    static void SetTimersExhausted(bool exhausted);
 
 private:
     QTimer m_timer;

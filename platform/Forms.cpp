@@ -86,6 +86,20 @@ void TForm::SetBorderStyle(TFormBorderStyle style)
     SetBounds(outer.x(), outer.y(), outer.width(), outer.height());
 }
 
+void TForm::SetBorderIcons(int icons)
+{
+    // Qt adds the system-menu hint itself to any window with a minimise or
+    // maximise box; the close box is what it leaves out.
+    Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint;
+    if (icons & biSystemMenu)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (icons & biMinimize)
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (icons & biMaximize)
+        flags |= Qt::WindowMaximizeButtonHint;
+    setWindowFlags(flags);
+}
+
 void TForm::SetColor(const QColor &color)
 {
     QPalette p = palette();

@@ -12,6 +12,7 @@ class TColorBtn;
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 enum TFormBorderStyle { bsSizeable, bsNone };
 enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
+enum TBorderIcon { biSystemMenu = 1, biMinimize = 2, biMaximize = 4 };
 
 // Help context numbers of controls are kept on the widget itself, so F1 can
 // walk from the focused control up to its window.
@@ -46,6 +47,9 @@ public:
 
     TFormBorderStyle BorderStyle() const { return m_borderStyle; }
     void SetBorderStyle(TFormBorderStyle style);
+    // The boxes of the title bar, TBorderIcon flags; the system menu brings
+    // the close box.
+    void SetBorderIcons(int icons);
     QString Caption() const { return windowTitle(); }
     void SetCaption(const QString &caption) { setWindowTitle(caption); }
     void SetColor(const QColor &color);

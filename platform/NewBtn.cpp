@@ -301,3 +301,20 @@ void TColorBtn::paintEvent(QPaintEvent *)
         }
     }
 }
+
+TColorBtn *NewSilverButton(QWidget *parent, const char *name, const QRect &bounds, const QString &caption,
+                           const QString &glyph, int numGlyphs)
+{
+    auto *b = new TColorBtn(parent);
+    b->setObjectName(QLatin1String(name));
+    b->SetBounds(bounds.x(), bounds.y(), bounds.width(), bounds.height());
+    b->SetColor(QColor(192, 192, 192));
+    b->SetFontColor(Qt::black);
+    b->SetLayout(blGlyphLeft);
+    if (!glyph.isEmpty()) {
+        b->SetGlyph(Picture(glyph));
+        b->SetNumGlyphs(numGlyphs);
+    }
+    b->SetCaption(caption);
+    return b;
+}

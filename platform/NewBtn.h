@@ -86,3 +86,8 @@ private:
     int m_tag = 0;
     int m_modalResult = 0;
 };
+
+// A button as the reading windows store theirs: silver face, black caption,
+// the glyph (normal and greyed image) left of it.
+TColorBtn *NewSilverButton(QWidget *parent, const char *name, const QRect &bounds, const QString &caption,
+                           const QString &glyph = {}, int numGlyphs = 2);

@@ -4,6 +4,8 @@
 #include "platform/Pictures.h"
 #include "platform/WinHelp.h"
 #include "readings/cards/Threecrd.h"
+#include "readings/dice/Dice.h"
+#include "readings/dominoes/Domunit.h"
 #include "shell/Globals.h"
 #include "shell/OpenReading.h"
 #include "shell/Splash.h"
@@ -27,8 +29,7 @@ TForm1::TForm1(QWidget *owner)
     SetCaption(QStringLiteral("Omenwick!"));
     SetColor(QColor(192, 192, 192));
     SetHelpContext(1);
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    SetBorderIcons(biSystemMenu | biMinimize | biMaximize);
 
     Image1 = new TImage(this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -149,10 +150,12 @@ void TForm1::ThreeCardBtnClick(QObject *sender)
 
 void TForm1::DominoBtnClick(QObject *)
 {
+    OpenReading(dominoes);
 }
 
 void TForm1::DiceBtnClick(QObject *)
 {
+    OpenReading(DiceForm);
 }
 
 void TForm1::HelpBtnClick(QObject *)

@@ -26,9 +26,7 @@ TCardForm::TCardForm(QWidget *owner)
     SetColor(silver);
     setFont(SystemFont());
     SetHelpContext(2);
-    // Minimize and maximize boxes and no close box. Qt itself adds the
-    // system-menu hint to any window that has such boxes.
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint);
+    SetBorderIcons(biMinimize | biMaximize);
 
     CardDeck = new TImage(this);
     CardDeck->setObjectName(QStringLiteral("CardDeck"));
@@ -61,23 +59,13 @@ TCardForm::TCardForm(QWidget *owner)
     Card2 = slot("Card2", 168);
     Card3 = slot("Card3", 276);
 
-    const auto button = [this](const char *name, const QRect &r, const char *caption, const char *glyph) {
-        auto *b = new TColorBtn(this);
-        b->setObjectName(QLatin1String(name));
-        b->SetBounds(r.x(), r.y(), r.width(), r.height());
-        b->SetColor(silver);
-        b->SetFontColor(Qt::black);
-        b->SetLayout(blGlyphLeft);
-        b->SetGlyph(Picture(QLatin1String(glyph)));
-        b->SetNumGlyphs(2);
-        b->SetCaption(QLatin1String(caption));
-        return b;
-    };
-    CancelBtn = button("CancelBtn", {260, 160, 89, 33}, "&Cancel", "GLYPH_CARDCANCEL");
+    CancelBtn = NewSilverButton(this, "CancelBtn", {260, 160, 89, 33}, QStringLiteral("&Cancel"),
+                                QStringLiteral("GLYPH_CARDCANCEL"));
     CancelBtn->SetModalResult(mrCancel);
     CancelBtn->SetCancel(true);
     CancelBtn->OnClick = [this](QObject *sender) { CancelBtnClick(sender); };
-    PrintBtn = button("PrintBtn", {260, 200, 89, 33}, "&Print", "GLYPH_PRINT");
+    PrintBtn = NewSilverButton(this, "PrintBtn", {260, 200, 89, 33}, QStringLiteral("&Print"),
+                               QStringLiteral("GLYPH_PRINT"));
     PrintBtn->hide();
     PrintBtn->OnClick = [this](QObject *sender) { PrintBtnClick(sender); };
 
@@ -125,11 +113,7 @@ void TCardForm::FormShow()
 
 void TCardForm::CardDeckClick(QObject *)
 {
-    int n = 0;
-    do
-        n = Random(52) + 1;
-    while (CardUsed[n]);
-    CardUsed[n] = true;
+    const int n = DrawUnused(CardUsed);
     // A face that does not resolve is a null picture: the slot shows nothing.
     const QImage face = Picture(QStringLiteral("CARD") + QString::number(n));
     if (CardCount == 1)
@@ -171,16 +155,8 @@ void TCardForm::PrintBtnClick(QObject *)
 
 TImage *TCardForm::Slot(int slot) const
 {
-    switch (slot) {
-    case 1:
-        return Card1;
-    case 2:
-        return Card2;
-    case 3:
-        return Card3;
-    default:
-        return nullptr;
-    }
+    TImage *const inOrder[] = {Card1, Card2, Card3};
+    return slot >= 1 && slot <= 3 ? inOrder[slot - 1] : nullptr;
 }
 
 void TCardForm::LayOutFinishedReading()

@@ -41,17 +41,6 @@ QList<TImage *> dealtSlots(TCardForm *form, int count)
     return count == 1 ? QList<TImage *>{form->Card2} : slotsOf(form);
 }
 
-// The main window on screen for one test, hidden again however the test ends.
-struct MainWindowShown {
-    explicit MainWindowShown(TForm1 *form) : form(form)
-    {
-        form->Show();
-        ok = QTest::qWaitForWindowActive(form);
-    }
-    ~MainWindowShown() { form->hide(); }
-    TForm1 *form;
-    bool ok = false;
-};
 }
 
 class tst_CardForm : public QObject {
@@ -555,10 +544,10 @@ void tst_CardForm::eachMainWindowPressSetsCardCount_data()
 void tst_CardForm::eachMainWindowPressSetsCardCount()
 {
     QFETCH(QString, presses);
-    const MainWindowShown shown(form1.get());
+    const FormShown shown(form1.get());
     QVERIFY(shown.ok);
     QStringList seen;
-    const auto watch = whenCardFormUp([&](TCardForm *form) {
+    const auto watch = whenReadingUp<TCardForm>([&](TCardForm *form) {
         QString visible;
         for (TImage *card : slotsOf(form))
             visible += card->isVisible() ? QLatin1Char('x') : QLatin1Char('.');
@@ -578,7 +567,7 @@ void tst_CardForm::eachMainWindowPressSetsCardCount()
 
 void tst_CardForm::mainWindowTakesNoInputDuringAReading()
 {
-    const MainWindowShown shown(form1.get());
+    const FormShown shown(form1.get());
     QVERIFY(shown.ok);
     const QList<QAbstractButton *> buttons = form1->findChildren<QAbstractButton *>();
     QList<QSignalSpy *> spies;
@@ -586,7 +575,7 @@ void tst_CardForm::mainWindowTakesNoInputDuringAReading()
         spies << new QSignalSpy(b, &QAbstractButton::clicked);
     const auto deleteSpies = qScopeGuard([&] { qDeleteAll(spies); });
     int readings = 0;
-    const auto watch = whenCardFormUp([&](TCardForm *form) {
+    const auto watch = whenReadingUp<TCardForm>([&](TCardForm *form) {
         ++readings;
         if (readings > 1)
             return; // the press after the reading: it opened, which is all

@@ -26,4 +26,13 @@ Canvas cardFace(int n);
 Canvas deckBack();
 Canvas slotBack();
 
+// Dominoes.cpp: tile n of the meanings table, 1..28 (1 six-six, 2 six-five,
+// ..., 28 blank-blank), and the face-down tile of the deck.
+Canvas dominoFace(int n);
+Canvas dominoBack();
+
+// Dice.cpp: the die face showing n pips, 1..6, and the Roll button's glyph.
+Canvas dieFace(int n);
+Canvas rollGlyph();
+
 } // namespace artwork

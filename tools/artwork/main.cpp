@@ -47,6 +47,12 @@ const Entry pictures[] = {
     {"CARDBACK_SLOT", artwork::slotBack},
     {"GLYPH_CARDCANCEL", artwork::cardCancelGlyph},
     {"GLYPH_PRINT", artwork::printGlyph},
+    // Domino reading window
+    {"BITMAP_", 1, 28, artwork::dominoFace},
+    {"DOMINO_DECK", artwork::dominoBack},
+    // Dice reading window
+    {"DICE", 1, 6, artwork::dieFace},
+    {"GLYPH_ROLL", artwork::rollGlyph},
 };
 
 void write(const Canvas& picture, const std::filesystem::path& dir, const std::string& name)

@@ -1,0 +1,68 @@
+#include "readings/dominoes/DomMeanings.h"
+
+// Each paragraph is one line of the reading text, at most 255 characters, plain ASCII.
+const std::array<DominoMeaning, 28> DominoMeanings = {{
+    // Six
+    {"SIX-SIX: This is the luckiest tile of all. It promises complete success and happiness in every part of your present life, at home, at work and in your heart alike.",
+     "Whatever obstacles the other tiles may foretell, you will overcome them. Any good signs elsewhere in this reading grow stronger for having this tile beside them."},
+    {"SIX-FIVE: A kindly person has been, or soon will be, touched by a generous act of yours. You may think little of it now, and only later will you see how much it weighed.",
+     "Persistence and loyalty will serve you well. Stand by the people you care for, and a close friendship or a romance will grow deeper and stronger because of it."},
+    {"SIX-FOUR: An unpleasant situation is brewing and may lead to a quarrel. Left alone, it could grow into a lawsuit, and the odds would be against you. Settle it early if you can.",
+     nullptr},
+    {"SIX-THREE: This tile can be read in more than one way. The first reading is a journey, one that will have a good and lasting effect on your life long after you return.",
+     "The second reading is a special gift. It may come to you while you are away from home, or it may be sent to you from somewhere far away."},
+    {"SIX-TWO: This is a tile of good luck for an honest person. Your hard work and integrity have not gone unnoticed, and they will bring you rewards you did not expect.",
+     nullptr},
+    {"SIX-ONE: A wedding is in the air, that of a close friend or relative. This tile also tells of the end of a serious problem that has weighed on you for some time.",
+     nullptr},
+    {"SIX-BLANK: This tile warns against dishonest and spiteful people. Someone may cause you harm because of gossip.",
+     nullptr},
+    // Five
+    {"FIVE-FIVE: Large and very positive changes are coming. Perhaps a new career with a higher income, or perhaps a new home in better surroundings. Welcome them with open arms.",
+     nullptr},
+    {"FIVE-FOUR: This is no time to take financial risks. Even so, material gains may come through a surprise, such as a job offer, an inheritance or a gift you never expected.",
+     "A woman who draws this tile may find that for a while she earns more than her husband. Take it as a blessing for the whole household."},
+    {"FIVE-THREE: This is one of the pleasant tiles. Your surroundings will be happy and comfortable, others will treat you kindly, and your problems will fade away for a while.",
+     "Good news is on its way. It may arrive with a visitor at your door, or in a message or a telephone call you were not expecting at all."},
+    {"FIVE-TWO: This tile often predicts a birth in the family.",
+     "Another interpretation is that a friend will help you take a closer look at your life. A period of introspection and self-assessment can help you make some necessary changes."},
+    {"FIVE-ONE: A time of social pleasure lies ahead. A fascinating new friendship or romance may begin, and this is a good time to go out and meet as many people as you can.",
+     nullptr},
+    {"FIVE-BLANK: You may be called on to comfort a friend who is unhappy. Choose your words with great tact, for a careless remark could hurt more than you intend.",
+     "Take care in money matters as well. Check your figures twice, because a small error now could cause a great deal of trouble later."},
+    // Four
+    {"FOUR-FOUR: A big celebration is coming, a party or a gathering of many people. It will be most enjoyable if it is held in a large building, such as a hall or a hotel.",
+     "Artistic work is favoured now, so give time to any creative project. Work in general may feel hard going for a while, but keep at it."},
+    {"FOUR-THREE: The troubles you have been expecting will not come. Relax a little, for your small goals are easier to reach than you think. Take the first step and see.",
+     nullptr},
+    {"FOUR-TWO: Some unwelcome changes are ahead. There may be a loss, and trouble with deceitful people. Be watchful, for someone who seems trustworthy may not be so.",
+     nullptr},
+    {"FOUR-ONE: Pay off your debts as quickly as you can, for hard financial times may be coming. Be careful with your money, and seek the advice of someone knowledgeable.",
+     nullptr},
+    {"FOUR-BLANK: Keep your secrets to yourself for now. A confidence shared at this time could turn out badly, and so could a secret someone else has trusted you with.",
+     "A close relationship may bring disappointment, and this is a poor time to seek marriage. If a quarrel has gone on too long, now is the time to end it."},
+    // Three
+    {"THREE-THREE: Trouble may arise in your personal relationships. Jealousy is at work, and a misunderstanding could cause real hurt. Speak plainly and listen with patience.",
+     "Money matters look much brighter. This is a good time for your finances, and more than one chance to raise your income may come your way."},
+    {"THREE-TWO: This is a positive tile. Changes are coming, linked to travel of your own or to a visit from someone who lives far away.",
+     "The financial signs are good. A new investment may be the right step, but only if advice you can trust stands behind it."},
+    {"THREE-ONE: Your secret wish is not favoured at this time. In several matters the answer may be no, so do not press too hard for what will not come.",
+     "Beware of gossip and scandal, which could cause serious trouble. There is a risk of a lawsuit, or of someone losing a job. Guard your tongue and your good name."},
+    {"THREE-BLANK: This tile warns of quarrels of every kind. They may come between you and your closest friend, or trouble your romance or marriage. Keep your temper and speak gently.",
+     nullptr},
+    // Two
+    {"TWO-TWO: Material comfort surrounds you, both at home and at work. A jealous person may try to make trouble, but most of your efforts will succeed all the same.",
+     nullptr},
+    {"TWO-ONE: Unexpected money problems may come soon. This is no time for new ventures, and a windfall you are counting on may fail to arrive or turn out smaller than hoped.",
+     "Your social life, on the other hand, goes very well. Friendships flourish and company is easy to find, and this is a good time for marriage."},
+    {"TWO-BLANK: A certain person seems set on causing you trouble, and honesty may seem to go unrewarded. Be patient and wait for this bad influence to pass, as it will.",
+     nullptr},
+    // One
+    {"ONE-ONE: A nagging problem is easier to solve than you expect. Help will come from someone you have met only recently, so be open to what they offer.",
+     "Do not put off an important decision any longer. Weigh it, then make it, for if you wait too long the chance may be lost and may not come again."},
+    {"ONE-BLANK: Someone you hardly know will bring you very interesting news. Be careful, though, and check the facts before you act on what you hear.",
+     "Once you are sure of it, use the news wisely. It can help you in more ways than one, and it may even bring you a chance of financial gain."},
+    // Blank
+    {"BLANK-BLANK: This is the unluckiest tile of all. The dishonest seem to prosper, while good people meet with bad luck and confusion. Hold fast to what you know is right.",
+     "If the double six is drawn in the same reading, the two tiles cancel each other out, and neither the great luck nor the bad luck holds."},
+}};
