@@ -4,6 +4,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -36,6 +37,8 @@ TImage::TImage(QWidget *parent)
 
 void TImage::SetPicture(const QImage &picture)
 {
+    if (picture.cacheKey() == m_picture.cacheKey() && !picture.isNull())
+        return;
     m_picture = picture;
     m_pixmap = QPixmap();
     update();
@@ -67,8 +70,15 @@ void TImage::paintEvent(QPaintEvent *)
 {
     if (m_picture.isNull())
         return;
-    if (m_pixmap.isNull())
-        m_pixmap = QPixmap::fromImage(m_picture);
+    if (m_pixmap.isNull()) {
+        // One pixmap per picture for the whole program: a die that turns up
+        // a face again on the next tick is not converted again.
+        const QString key = QStringLiteral("omenwick/picture/") + QString::number(m_picture.cacheKey());
+        if (!QPixmapCache::find(key, &m_pixmap)) {
+            m_pixmap = QPixmap::fromImage(m_picture);
+            QPixmapCache::insert(key, m_pixmap);
+        }
+    }
     QPainter p(this);
     // 16-colour pictures scale by whole factors, pixel for pixel.
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);

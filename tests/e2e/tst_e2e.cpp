@@ -13,6 +13,21 @@ bool near(QRgb a, QColor b)
 {
     return qAbs(qRed(a) - b.red()) < 8 && qAbs(qGreen(a) - b.green()) < 8 && qAbs(qBlue(a) - b.blue()) < 8;
 }
+
+// Pixels of a colour inside a rectangle of the shot.
+int count(const QImage &shot, const QRect &area, QColor colour)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += near(shot.pixel(x, y), colour);
+    return n;
+}
+
+XSession::Window waitForMainWindow(const XSession &x)
+{
+    return x.waitForWindow([](const XSession::Window &w) { return w.geometry.size() == QSize(368, 359); }, 20000);
+}
 }
 
 class tst_E2E : public QObject {
@@ -21,6 +36,8 @@ class tst_E2E : public QObject {
 private slots:
     void splashThenMainWindowThenEscapeEnds();
     void threeCardReadingByClicks();
+    void dominoReadingByClicks();
+    void diceReadingByClicks();
     void helpViewerWorksBesideAModalReading();
 };
 
@@ -118,6 +135,102 @@ void tst_E2E::threeCardReadingByClicks()
     QVERIFY2(dark > 40, "no heading on the first line of the reading");
 
     x.click(cp.x() + 128 + 44, cp.y() + 374 + 16); // Exit
+    QTRY_COMPARE(x.windows().size(), 1);
+    x.key(main.id, QStringLiteral("Escape"));
+    QCOMPARE(x.waitForExit(5000), 0);
+}
+
+void tst_E2E::dominoReadingByClicks()
+{
+    XSession x;
+    QVERIFY2(x.ok(), qPrintable(x.error()));
+    QVERIFY(x.start(QStringLiteral(OMENWICK_PROGRAM)));
+    const auto main = waitForMainWindow(x);
+    QVERIFY2(!main.id.isEmpty(), "no main window");
+    x.click(main.geometry.x() + 38 + 70, main.geometry.y() + 141 + 45); // Dominoes
+
+    // Drawing: client 427 wide, 255 high outside, centred.
+    const auto drawing = x.waitForWindow([](const XSession::Window &w) { return w.geometry.size() == QSize(427, 228); }, 5000);
+    QVERIFY2(!drawing.id.isEmpty(), "no domino window");
+    QCOMPARE(drawing.geometry.topLeft(), QPoint((1024 - 435) / 2 + 4, (768 - 255) / 2 + 23));
+    QCOMPARE(x.tool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), drawing.id}).trimmed(),
+             QStringLiteral("Dominoes"));
+    const QPoint dp = drawing.geometry.topLeft();
+    QTest::qWait(300);
+    const QImage before = x.screenshot(shots + QStringLiteral("/dominoes-drawing.png"));
+    QVERIFY2(count(before, QRect(dp + QPoint(60, 126), QSize(75, 73)), QColor(128, 128, 128)) > 300, "no face-down tile");
+    x.click(dp.x() + 60 + 37, dp.y() + 126 + 36); // the deck
+    x.click(dp.x() + 144 + 20, dp.y() + 142 + 8); // its caption draws too
+    x.click(dp.x() + 60 + 37, dp.y() + 126 + 36);
+
+    // Complete: 407 high, moved up by 70.
+    const auto done = x.waitForWindow([](const XSession::Window &w) { return w.geometry.size() == QSize(427, 380); }, 5000);
+    QVERIFY2(!done.id.isEmpty(), "the reading did not complete");
+    QCOMPARE(done.geometry.topLeft(), dp - QPoint(0, 70));
+    QTest::qWait(300);
+    const QImage shot = x.screenshot(shots + QStringLiteral("/dominoes-complete.png"));
+    const QPoint cp = done.geometry.topLeft();
+    for (const int left : {72, 176, 280}) {
+        // A black tile with white pips on the silver.
+        const QRect slot(cp + QPoint(left, 26), QSize(75, 73));
+        QVERIFY2(count(shot, slot, Qt::black) > 1000, qPrintable(QString::number(left)));
+        QVERIFY(near(shot.pixel(slot.topLeft()), QColor(192, 192, 192)));
+    }
+    // The reading text covers the deck, with the first tile's name at its top.
+    QVERIFY(near(shot.pixel(cp + QPoint(97, 162)), Qt::white));
+    QVERIFY2(count(shot, QRect(cp + QPoint(4, 126 + 3), QSize(200, 14)), Qt::black) > 40,
+             "no tile name on the first line of the reading");
+    QVERIFY(near(shot.pixel(cp + QPoint(123 + 4, 342 + 16)), QColor(192, 192, 192))); // Exit's face
+    QVERIFY(near(shot.pixel(cp + QPoint(222 + 4, 342 + 16)), QColor(192, 192, 192))); // Print's face
+
+    x.click(cp.x() + 123 + 44, cp.y() + 342 + 16); // Exit
+    QTRY_COMPARE(x.windows().size(), 1);
+    x.key(main.id, QStringLiteral("Escape"));
+    QCOMPARE(x.waitForExit(5000), 0);
+}
+
+void tst_E2E::diceReadingByClicks()
+{
+    XSession x;
+    QVERIFY2(x.ok(), qPrintable(x.error()));
+    QVERIFY(x.start(QStringLiteral(OMENWICK_PROGRAM)));
+    const auto main = waitForMainWindow(x);
+    QVERIFY2(!main.id.isEmpty(), "no main window");
+    x.key(main.id, QStringLiteral("i")); // Dice
+
+    // Ready: client 368 wide, 204 high outside, centred; the dice already show.
+    const auto ready = x.waitForWindow([](const XSession::Window &w) { return w.geometry.size() == QSize(368, 177); }, 5000);
+    QVERIFY2(!ready.id.isEmpty(), "no dice window");
+    QCOMPARE(ready.geometry.topLeft(), QPoint((1024 - 376) / 2 + 4, (768 - 204) / 2 + 23));
+    QCOMPARE(x.tool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), ready.id}).trimmed(),
+             QStringLiteral("Dice"));
+    const QPoint rp = ready.geometry.topLeft();
+    QTest::qWait(300);
+    const QImage first = x.screenshot(shots + QStringLiteral("/dice-ready.png"));
+    for (const int left : {96, 165, 234})
+        QVERIFY(count(first, QRect(rp + QPoint(left, 27), QSize(38, 38)), QColor(255, 0, 0)) > 300);
+    x.click(rp.x() + 62 + 74, rp.y() + 100 + 16); // Roll the Dice
+    QTest::qWait(1000);
+    x.screenshot(shots + QStringLiteral("/dice-rolling.png"));
+
+    // Finished after about 2.9 s: 273 high, where it stood.
+    const auto done = x.waitForWindow([](const XSession::Window &w) { return w.geometry.size() == QSize(368, 246); }, 6000);
+    QVERIFY2(!done.id.isEmpty(), "the throw did not finish");
+    QCOMPARE(done.geometry.topLeft(), rp);
+    QTest::qWait(300);
+    const QImage shot = x.screenshot(shots + QStringLiteral("/dice-finished.png"));
+    const QPoint cp = done.geometry.topLeft();
+    for (const int left : {96, 165, 234})
+        QVERIFY(count(shot, QRect(cp + QPoint(left, 27), QSize(38, 38)), QColor(255, 0, 0)) > 300);
+    // The white panel with the sentence in it, below its empty line.
+    QVERIFY(near(shot.pixel(cp + QPoint(48, 94)), Qt::white));
+    QVERIFY(near(shot.pixel(cp + QPoint(320, 190)), Qt::white));
+    QCOMPARE(count(shot, QRect(cp + QPoint(54, 92), QSize(259, 12)), Qt::black), 0);
+    QVERIFY2(count(shot, QRect(cp + QPoint(54, 104), QSize(259, 89)), Qt::black) > 60, "no sentence");
+    QVERIFY(near(shot.pixel(cp + QPoint(94 + 4, 202 + 16)), QColor(192, 192, 192)));  // Exit's face
+    QVERIFY(near(shot.pixel(cp + QPoint(193 + 4, 202 + 16)), QColor(192, 192, 192))); // Print's face
+
+    x.click(cp.x() + 94 + 44, cp.y() + 202 + 16); // Exit
     QTRY_COMPARE(x.windows().size(), 1);
     x.key(main.id, QStringLiteral("Escape"));
     QCOMPARE(x.waitForExit(5000), 0);
