@@ -7,7 +7,10 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <functional>
 #include <tuple>
 
 namespace {
@@ -38,7 +41,9 @@ constexpr std::array<QRgb, 16> vga{
     0xff808080, 0xffff0000, 0xff00ff00, 0xffffff00, 0xff0000ff, 0xffff00ff, 0xff00ffff, 0xffffffff,
 };
 
+const QRgb black = qRgb(0, 0, 0);
 const QRgb olive = qRgb(128, 128, 0);
+const QRgb silver = qRgb(192, 192, 192);
 const QRgb grey = qRgb(128, 128, 128);
 const QRgb white = qRgb(255, 255, 255);
 
@@ -47,7 +52,7 @@ struct Picture {
     int width, height, bits;
 };
 
-// Every picture of the main window and the card reading window.
+// Every picture the program embeds.
 QList<Picture> allPictures()
 {
     QList<Picture> list{
@@ -65,15 +70,21 @@ QList<Picture> allPictures()
         {"CARDBACK_SLOT", 71, 95, 4},
         {"GLYPH_CARDCANCEL", 36, 18, 8},
         {"GLYPH_PRINT", 32, 16, 4},
+        {"DOMINO_DECK", 75, 73, 4},
+        {"GLYPH_ROLL", 41, 25, 8},
     };
     for (int n = 1; n <= 52; ++n)
         list.append({"CARD" + QString::number(n), 71, 95, n == 3 ? 8 : 4});
+    for (int n = 1; n <= 28; ++n)
+        list.append({"BITMAP_" + QString::number(n), 75, 73, 4});
+    for (int n = 1; n <= 6; ++n)
+        list.append({"DICE" + QString::number(n), 38, 38, 4});
     return list;
 }
 
 const char* const buttonGlyphs[] = {
     "GLYPH_THREECARD", "GLYPH_ONECARD", "GLYPH_DOMINO", "GLYPH_DICE", "GLYPH_HELP", "GLYPH_EXIT",
-    "GLYPH_OPTIONS", "GLYPH_STOCKCANCEL", "GLYPH_CARDCANCEL", "GLYPH_PRINT",
+    "GLYPH_OPTIONS", "GLYPH_STOCKCANCEL", "GLYPH_CARDCANCEL", "GLYPH_PRINT", "GLYPH_ROLL",
 };
 
 QImage load(const QString& name)
@@ -91,30 +102,130 @@ bool isBlackInk(QRgb c)
     return qMax(qRed(c), qMax(qGreen(c), qBlue(c))) < 100;
 }
 
+// The separate groups of pixels of an area that `in` picks: pixels touching
+// on a side belong together and, with `corners`, also those touching at a
+// corner, as the steps of a diagonal line do.
+QList<QList<QPoint>> groups(QRect area, const std::function<bool(QPoint)>& in, bool corners)
+{
+    QList<bool> seen(area.width() * area.height(), false);
+    auto visit = [&](QPoint p) {
+        bool& s = seen[(p.y() - area.top()) * area.width() + p.x() - area.left()];
+        const bool fresh = !s && in(p);
+        s = s || fresh;
+        return fresh;
+    };
+    QList<QPoint> steps{{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    if (corners)
+        steps += {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+    QList<QList<QPoint>> found;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (!visit({x, y}))
+                continue;
+            QList<QPoint> group{{x, y}};
+            for (qsizetype i = 0; i < group.size(); ++i)
+                for (QPoint d : steps)
+                    if (const QPoint q = group[i] + d; area.contains(q) && visit(q))
+                        group.append(q);
+            found.append(group);
+        }
+    return found;
+}
+
 // Separate blobs of ink in a region, counting pixels that touch on a side.
 int blobs(const QImage& img, QRect area, bool (*ink)(QRgb))
 {
-    QList<bool> seen(img.width() * img.height(), false);
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (seen[y * img.width() + x] || !ink(img.pixel(x, y)))
-                continue;
-            ++count;
-            QList<QPoint> todo{{x, y}};
-            seen[y * img.width() + x] = true;
-            while (!todo.isEmpty()) {
-                const QPoint p = todo.takeLast();
-                for (QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
-                    const QPoint q = p + d;
-                    if (!area.contains(q) || seen[q.y() * img.width() + q.x()] || !ink(img.pixel(q)))
-                        continue;
-                    seen[q.y() * img.width() + q.x()] = true;
-                    todo.append(q);
-                }
-            }
+    return int(groups(area, [&](QPoint p) { return ink(img.pixel(p)); }, false).size());
+}
+
+QRect boundingRect(const QList<QPoint>& points)
+{
+    if (points.isEmpty())
+        return {};
+    QRect r(points.first(), points.first());
+    for (QPoint p : points)
+        r = r.united(QRect(p, p));
+    return r;
+}
+
+// Where the black and white of a domino tile are, leaving out the silver
+// round it and the grey of its shadow.
+QRect tileArea(const QImage& img)
+{
+    QList<QPoint> tile;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixel(x, y) == black || img.pixel(x, y) == white)
+                tile.append({x, y});
+    return boundingRect(tile);
+}
+
+// A domino face read back from its picture, its long axis running from the
+// lower left to the upper right.
+struct DominoFace {
+    QPoint centre;
+    // The white line round the face, with the one across its middle.
+    QList<QPoint> frame;
+    // The pips of the upper-right half, then of the lower-left.
+    std::array<QList<QList<QPoint>>, 2> pips;
+    // The middle of each half, half way from the centre to the white line
+    // across that end; doubled, to stay in whole numbers.
+    std::array<QPoint, 2> doubledMiddle;
+    // Pips that the dividing line cuts through.
+    int straddling = 0;
+};
+
+DominoFace readDomino(const QImage& img)
+{
+    DominoFace face;
+    const QRect area = tileArea(img);
+    face.centre = area.center();
+    for (const auto& g : groups(area, [&](QPoint p) { return img.pixel(p) == white; }, true)) {
+        if (g.contains(face.centre)) {
+            face.frame = g;
+            continue;
         }
-    return count;
+        // Which side of the dividing line, the diagonal through the centre.
+        auto side = [&](QPoint p) {
+            const int along = (p.x() - face.centre.x()) - (p.y() - face.centre.y());
+            return along > 0 ? 0 : along < 0 ? 1 : -1;
+        };
+        const int half = side(g.first());
+        if (half < 0 || std::any_of(g.begin(), g.end(), [&](QPoint p) { return side(p) != half; }))
+            ++face.straddling;
+        else
+            face.pips[std::size_t(half)].append(g);
+    }
+    for (int half = 0; half < 2; ++half) {
+        const QPoint step = half == 0 ? QPoint(1, -1) : QPoint(-1, 1);
+        int n = 1;
+        while (area.contains(face.centre + n * step) && !face.frame.contains(face.centre + n * step))
+            ++n;
+        face.doubledMiddle[std::size_t(half)] = 2 * face.centre + n * step;
+    }
+    return face;
+}
+
+QPoint doubledCentre(const QList<QPoint>& pip)
+{
+    const QRect r = boundingRect(pip);
+    return {r.left() + r.right(), r.top() + r.bottom()};
+}
+
+int sign(int v)
+{
+    return (v > 0) - (v < 0);
+}
+
+// The pixels of a pip, moved to start at the origin: to compare shapes.
+QList<QPoint> shape(QList<QPoint> pip)
+{
+    const QPoint corner = boundingRect(pip).topLeft();
+    for (QPoint& p : pip)
+        p -= corner;
+    std::sort(pip.begin(), pip.end(),
+              [](QPoint a, QPoint b) { return std::pair(a.y(), a.x()) < std::pair(b.y(), b.x()); });
+    return pip;
 }
 
 } // namespace
@@ -140,6 +251,11 @@ private slots:
     void courtCardsLookTheSameTurnedRound();
     void cardBacksAreThreePixelChecks_data();
     void cardBacksAreThreePixelChecks();
+    void dominoFacesShowTheirNumbers_data();
+    void dominoFacesShowTheirNumbers();
+    void dominoesLieAslantOnSilver_data();
+    void dominoesLieAslantOnSilver();
+    void dominoBackIsGreyDither();
 };
 
 void TestPictures::storedAsWindowsBitmap_data()
@@ -379,6 +495,138 @@ void TestPictures::cardBacksAreThreePixelChecks()
         for (int i = 1; i + 1 < runs.size(); ++i) // the end runs may be cut off
             QCOMPARE(runs[i], 3);
     }
+}
+
+void TestPictures::dominoFacesShowTheirNumbers_data()
+{
+    QTest::addColumn<int>("tile");
+    QTest::addColumn<int>("high");
+    QTest::addColumn<int>("low");
+    // Six-six, six-five, ..., six-blank, five-five, ..., blank-blank.
+    int n = 0;
+    for (int high = 6; high >= 0; --high)
+        for (int low = high; low >= 0; --low)
+            QTest::addRow("BITMAP_%d", ++n) << n << high << low;
+}
+
+void TestPictures::dominoFacesShowTheirNumbers()
+{
+    QFETCH(int, tile);
+    QFETCH(int, high);
+    QFETCH(int, low);
+    const DominoFace face = readDomino(load("BITMAP_" + QString::number(tile)));
+    QVERIFY2(!face.frame.isEmpty(), "no white line across the middle");
+    QCOMPARE(face.straddling, 0);
+    // The first number of the tile's name on the upper-right half.
+    QCOMPARE(face.pips[0].size(), high);
+    QCOMPARE(face.pips[1].size(), low);
+
+    // Cells of a half's 3 x 3 grid, along the tile and across it, in the
+    // patterns of a real set; the two and the three may take either diagonal.
+    const QList<QPoint> layouts[] = {
+        {},
+        {{0, 0}},
+        {{1, -1}, {-1, 1}},
+        {{1, -1}, {0, 0}, {-1, 1}},
+        {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}},
+        {{1, 1}, {1, -1}, {0, 0}, {-1, 1}, {-1, -1}},
+        {{1, 1}, {0, 1}, {-1, 1}, {1, -1}, {0, -1}, {-1, -1}}, // two rows along the tile
+    };
+    // The same round dot everywhere, whole: none clipped or run together.
+    static const QList<QPoint> dot = shape(readDomino(load("BITMAP_27")).pips[0].value(0));
+    QVERIFY(dot.size() >= 9);
+    QSet<int> spacing;
+    for (std::size_t half = 0; half < 2; ++half) {
+        QSet<QPoint> cells, mirrored;
+        for (const QList<QPoint>& pip : face.pips[half]) {
+            QCOMPARE(shape(pip), dot);
+            const QPoint d = doubledCentre(pip) - face.doubledMiddle[half];
+            const int along = d.x() - d.y(), across = d.x() + d.y();
+            for (int offset : {along, across})
+                if (offset != 0)
+                    spacing.insert(std::abs(offset));
+            cells.insert({sign(along), sign(across)});
+            mirrored.insert({sign(along), -sign(across)});
+        }
+        const QList<QPoint>& want = layouts[face.pips[half].size()];
+        const QSet<QPoint> expected(want.begin(), want.end());
+        QVERIFY2(cells == expected || mirrored == expected,
+                 half == 0 ? "upper-right pips out of pattern" : "lower-left pips out of pattern");
+    }
+    // Every pip exactly on the grid, which is square and centred on its half.
+    QVERIFY2(spacing.size() <= 1, "pips off a regular grid");
+}
+
+void TestPictures::dominoesLieAslantOnSilver_data()
+{
+    QTest::addColumn<QString>("name");
+    for (int n = 1; n <= 28; ++n)
+        QTest::addRow("BITMAP_%d", n) << "BITMAP_" + QString::number(n);
+    QTest::newRow("DOMINO_DECK") << "DOMINO_DECK";
+}
+
+void TestPictures::dominoesLieAslantOnSilver()
+{
+    QFETCH(QString, name);
+    const QImage img = load(name);
+    // The window's silver all round, so that the picture shows no box.
+    for (QPoint corner : {QPoint(0, 0), QPoint(img.width() - 1, 0), QPoint(0, img.height() - 1),
+                          QPoint(img.width() - 1, img.height() - 1)})
+        QCOMPARE(img.pixel(corner), silver);
+
+    // From the lower left to the upper right, twice as long as it is broad.
+    const QPoint centre = tileArea(img).center();
+    auto reach = [&](QPoint step) {
+        int n = 0;
+        while (img.valid(centre + (n + 1) * step) && img.pixel(centre + (n + 1) * step) != silver)
+            ++n;
+        return n;
+    };
+    const int up = reach({1, -1}), down = reach({-1, 1});
+    QCOMPARE(up, down);
+    const double length = up + down + 1, breadth = 2 * reach({-1, -1}) + 1;
+    QVERIFY2(length > 1.75 * breadth && length < 2.25 * breadth,
+             qPrintable(QString("%1 by %2").arg(length).arg(breadth)));
+
+    // The same tile on every picture, with its shadow to the lower right.
+    static const QImage deck = load("DOMINO_DECK");
+    int shadow = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb c = img.pixel(x, y);
+            const QString at = QString(" at %1,%2").arg(x).arg(y);
+            QVERIFY2(c == black || c == white || c == grey || c == silver, qPrintable("foreign colour" + at));
+            QVERIFY2((c == silver) == (deck.pixel(x, y) == silver), qPrintable("outline unlike the deck's" + at));
+            // Grey beside the silver is shadow, where the dither of the back
+            // stays inside the tile's lines.
+            bool besideSilver = false;
+            for (QPoint n : {QPoint(x + 1, y), QPoint(x - 1, y), QPoint(x, y + 1), QPoint(x, y - 1)})
+                besideSilver = besideSilver || (img.valid(n) && img.pixel(n) == silver);
+            if (c == grey && besideSilver) {
+                ++shadow;
+                QVERIFY2(x - centre.x() + y - centre.y() > 0, qPrintable("shadow to the upper left" + at));
+            }
+        }
+    QVERIFY(shadow > 0);
+}
+
+void TestPictures::dominoBackIsGreyDither()
+{
+    const QImage img = load("DOMINO_DECK");
+    const QRect area = tileArea(img);
+    // Face down: white only in the line round the tile, no pips, no middle line.
+    const auto whites = groups(area, [&](QPoint p) { return img.pixel(p) == white; }, true);
+    QCOMPARE(whites.size(), 1);
+    QVERIFY(!whites.first().contains(area.center()));
+    // Over the middle grey and black take turns every way.
+    const QRect middle(area.center() - QPoint(8, 8), area.center() + QPoint(8, 8));
+    for (int y = middle.top(); y <= middle.bottom(); ++y)
+        for (int x = middle.left(); x <= middle.right(); ++x) {
+            const QRgb c = img.pixel(x, y);
+            QVERIFY2(c == grey || c == black, qPrintable(QString("not the dither at %1,%2").arg(x).arg(y)));
+            QVERIFY(c != img.pixel(x + 1, y));
+            QVERIFY(c != img.pixel(x, y + 1));
+        }
 }
 
 QTEST_GUILESS_MAIN(TestPictures)
