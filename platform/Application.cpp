@@ -25,11 +25,26 @@ TCursor screenCursor = crDefault;
 
 TApplication *const Application = &theApplication;
 
+QString TApplication::Title() const
+{
+    return m_title.isEmpty() ? QCoreApplication::applicationName() : m_title;
+}
+
 void TApplication::SetTitle(const QString &title)
 {
     m_title = title;
     // Not the display name: Qt would append that to every window's caption.
     QCoreApplication::setApplicationName(title);
+    SetMainForm(m_mainForm);
+}
+
+void TApplication::SetMainForm(TForm *form)
+{
+    m_mainForm = form;
+    // What a window manager shows under the minimised main window; its
+    // caption stays its own.
+    if (form && !m_title.isEmpty())
+        form->setWindowIconText(m_title);
 }
 
 void TApplication::Terminate()
@@ -110,7 +125,7 @@ void SetScreenCursor(TCursor cursor)
         QApplication::setOverrideCursor(Qt::WaitCursor);
         break;
     case crNoDrop:
-        QApplication::setOverrideCursor(Qt::ForbiddenCursor);
+        QApplication::setOverrideCursor(NoDropCursor());
         break;
     case crArrow:
         QApplication::setOverrideCursor(Qt::ArrowCursor);

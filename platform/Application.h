@@ -20,12 +20,13 @@ enum TCursor { crDefault, crArrow, crNoDrop, crHourGlass };
 
 class TApplication {
 public:
-    QString Title() const { return m_title; }
+    // Until set, the program's name as the window system knows it.
+    QString Title() const;
     void SetTitle(const QString &title);
     QString HelpFile() const { return m_helpFile; }
     void SetHelpFile(const QString &file) { m_helpFile = file; }
     TForm *MainForm() const { return m_mainForm; }
-    void SetMainForm(TForm *form) { m_mainForm = form; }
+    void SetMainForm(TForm *form);
 
     // Ends the message loop with exit code 0, also when asked before it runs.
     void Terminate();

@@ -27,12 +27,32 @@ QFont SystemFont()
     return font;
 }
 
+QCursor NoDropCursor()
+{
+    static const QCursor cursor = [] {
+        QImage image(32, 32, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        // Black ring and slash with a white rim, so it shows on any ground.
+        const QRectF ring(3.5, 3.5, 17, 17);
+        const QLineF slash(7.5, 7.5, 16.5, 16.5);
+        for (const auto &[colour, width] : {std::pair{QColor(Qt::white), 6.0}, std::pair{QColor(Qt::black), 3.0}}) {
+            p.setPen(QPen(colour, width, Qt::SolidLine, Qt::FlatCap));
+            p.drawEllipse(ring);
+            p.drawLine(slash);
+        }
+        p.end();
+        return QCursor(QPixmap::fromImage(image), 0, 0);
+    }();
+    return cursor;
+}
+
 // ---- TImage
 
 TImage::TImage(QWidget *parent)
     : QWidget(parent)
 {
-    setCursor(Qt::ForbiddenCursor);
+    setCursor(NoDropCursor());
 }
 
 void TImage::SetPicture(const QImage &picture)
@@ -178,7 +198,8 @@ void TPanel::paintEvent(QPaintEvent *)
     const QColor topLeft = palette().color(m_outer == bvRaised ? QPalette::Light : QPalette::Dark);
     const QColor bottomRight = palette().color(m_outer == bvRaised ? QPalette::Dark : QPalette::Light);
     for (int i = 0; i < m_bevelWidth; ++i) {
-        const QRect r = rect().adjusted(i, i, -i - 1, -i - 1);
+        // QRect's right and bottom are the last pixels inside.
+        const QRect r = rect().adjusted(i, i, -i, -i);
         p.setPen(topLeft);
         p.drawLine(r.topLeft(), r.topRight());
         p.drawLine(r.topLeft(), r.bottomLeft());
@@ -203,8 +224,8 @@ TMemo::TMemo(QWidget *parent)
     setLineWidth(1);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setCursor(Qt::ForbiddenCursor);
-    viewport()->setCursor(Qt::ForbiddenCursor);
+    setCursor(NoDropCursor());
+    viewport()->setCursor(NoDropCursor());
     QPalette p = palette();
     p.setColor(QPalette::Base, Qt::white);
     p.setColor(QPalette::Text, Qt::black);

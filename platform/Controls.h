@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCursor>
 #include <QImage>
 #include <QLabel>
 #include <QObject>
@@ -16,6 +17,9 @@ using TNotifyEvent = std::function<void(QObject *sender)>;
 QFont ArialFont(int pixelHeight, bool bold);
 // The class library's "System" font: one fixed sans-serif face, 13 pixels.
 QFont SystemFont();
+// The no-drop pointer: a slashed circle whose hot spot is its upper left
+// corner, unlike the desktop's forbidden pointer, which points at its centre.
+QCursor NoDropCursor();
 
 // A picture control. A null picture shows nothing and prints nothing.
 class TImage : public QWidget {

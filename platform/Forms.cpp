@@ -1,11 +1,13 @@
 #include "platform/Forms.h"
 
 #include "platform/Application.h"
+#include "platform/Controls.h"
 #include "platform/NewBtn.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QPointer>
 #include <QScreen>
 #include <QShortcut>
 
@@ -30,7 +32,7 @@ TForm::TForm(QWidget *owner)
 {
     Q_UNUSED(owner)
     setAutoFillBackground(true);
-    setCursor(Qt::ForbiddenCursor);
+    setCursor(NoDropCursor());
     AddShortcut(QKeySequence(Qt::Key_Escape));
     AddShortcut(QKeySequence(Qt::Key_F1));
 }
@@ -149,14 +151,20 @@ void TForm::UpdateMnemonics()
         }
     }
     for (const QChar letter : std::as_const(letters)) {
+        // Letters are case-insensitive: Shift makes no difference.
         QList<QShortcut *> &keys = m_mnemonics[letter];
-        const int key = letter.unicode();
-        if (keys.isEmpty())
-            keys.append(AddShortcut(QKeySequence(Qt::ALT | Qt::Key(key))));
-        if (m_mnemonicsWithoutAlt && keys.size() == 1)
-            keys.append(AddShortcut(QKeySequence(Qt::Key(key))));
-        else if (!m_mnemonicsWithoutAlt && keys.size() == 2)
+        const Qt::Key key = Qt::Key(letter.unicode());
+        if (keys.isEmpty()) {
+            keys.append(AddShortcut(QKeySequence(Qt::ALT | key)));
+            keys.append(AddShortcut(QKeySequence(Qt::ALT | Qt::SHIFT | key)));
+        }
+        if (m_mnemonicsWithoutAlt && keys.size() == 2) {
+            keys.append(AddShortcut(QKeySequence(key)));
+            keys.append(AddShortcut(QKeySequence(Qt::SHIFT | key)));
+        } else if (!m_mnemonicsWithoutAlt && keys.size() == 4) {
             delete keys.takeLast();
+            delete keys.takeLast();
+        }
     }
 }
 
@@ -219,6 +227,7 @@ int TForm::ShowModal()
     if (isVisible() || m_loop)
         throw Exception(QStringLiteral("Cannot make a visible window modal"));
     m_modalResult = mrNone;
+    const QPointer<QWidget> owner = QApplication::activeWindow();
     PrepareShow();
     setWindowModality(Qt::ApplicationModal);
     show();
@@ -230,6 +239,11 @@ int TForm::ShowModal()
     m_loop = nullptr;
     hide();
     setWindowModality(Qt::NonModal);
+    // Without a window manager nothing hands the keys back: the window that
+    // was active before, or else the main window, takes them again.
+    QWidget *back = owner && owner->isVisible() ? owner.data() : Application->MainForm();
+    if (back && back != this && back->isVisible())
+        back->activateWindow();
     return m_modalResult;
 }
 

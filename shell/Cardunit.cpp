@@ -113,6 +113,10 @@ void TForm1::FormCreate()
         {
             delete SplashForm;
             SplashForm = nullptr;
+            // However the splash's run ended, help works from the main
+            // window's first moment.
+            if (Application->HelpFile().isEmpty())
+                TSplashForm::NameHelpFile();
         }
     } finally;
     SplashForm->DoCreate();

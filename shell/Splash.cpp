@@ -30,7 +30,7 @@ TSplashForm::TSplashForm(QWidget *owner)
         l->setFont(ArialFont(pixels, true));
         l->SetFontColor(Qt::white);
         l->SetTransparent(true);
-        l->setCursor(Qt::ForbiddenCursor);
+        l->setCursor(NoDropCursor());
         return l;
     };
     Label1 = label("Label1", QRect(6, 14, 312, 22), 19);
@@ -53,8 +53,20 @@ void TSplashForm::Timer1Timer(QObject *)
 {
     // Stopped first, so it fires once whatever follows.
     Timer1->SetEnabled(false);
-    Application->SetHelpFile(QStringLiteral("OMENWICK.HLP"));
+    NameHelpFile();
+    m_timerCloses = true;
     Close();
+}
+
+void TSplashForm::NameHelpFile()
+{
+    Application->SetHelpFile(QStringLiteral("OMENWICK.HLP"));
+}
+
+void TSplashForm::FormCloseQuery(bool &canClose)
+{
+    // It has no close box, but a window manager can still ask (Alt+F4).
+    canClose = m_timerCloses;
 }
 
 void TSplashForm::FormClose(TCloseAction &action)

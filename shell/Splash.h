@@ -17,8 +17,14 @@ public:
     TTimer *Timer1;
 
     void Timer1Timer(QObject *sender);
+    // Names the program's help file; the timer does, and start-up makes sure.
+    static void NameHelpFile();
 
 protected:
     void FormCreate() override;
+    void FormCloseQuery(bool &canClose) override;
     void FormClose(TCloseAction &action) override;
+
+private:
+    bool m_timerCloses = false; // only its own timer closes it
 };

@@ -3,8 +3,13 @@
 #include "platform/Application.h"
 #include "shell/Cardunit.h"
 
+#include <QCoreApplication>
+
 int StartOmenwick()
 {
+    // The window class is fixed when the first window is made, the splash,
+    // long before the title is set.
+    QCoreApplication::setApplicationName(QStringLiteral("Omenwick"));
     InitApplication();
     // The creation handler shows the splash screen while the window is hidden.
     auto mainForm = CreateForm<TForm1>();

@@ -15,7 +15,7 @@ TLabel *whiteLabel(QWidget *parent, const char *name, const QRect &bounds)
     label->SetColor(Qt::white);
     label->SetFontColor(Qt::black);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setCursor(Qt::ForbiddenCursor);
+    label->setCursor(NoDropCursor());
     label->hide();
     return label;
 }

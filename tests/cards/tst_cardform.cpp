@@ -480,12 +480,12 @@ void tst_CardForm::pointers_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<int>("shape");
-    QTest::newRow("background") << "CardForm" << int(Qt::ForbiddenCursor);
+    QTest::newRow("background") << "CardForm" << int(Qt::BitmapCursor);
     QTest::newRow("deck") << "CardDeck" << int(Qt::ArrowCursor);
     QTest::newRow("caption") << "Label1" << int(Qt::ArrowCursor);
     for (const char *card : {"Card1", "Card2", "Card3"})
-        QTest::newRow(card) << card << int(Qt::ForbiddenCursor);
-    QTest::newRow("reading text") << "M" << int(Qt::ForbiddenCursor);
+        QTest::newRow(card) << card << int(Qt::BitmapCursor);
+    QTest::newRow("reading text") << "M" << int(Qt::BitmapCursor);
     QTest::newRow("Cancel") << "CancelBtn" << int(Qt::ArrowCursor);
     QTest::newRow("Print") << "PrintBtn" << int(Qt::ArrowCursor);
 }
@@ -501,6 +501,8 @@ void tst_CardForm::pointers()
     if (auto *memo = qobject_cast<TMemo *>(w))
         w = memo->viewport();
     QCOMPARE(int(w->cursor().shape()), shape);
+    if (shape == Qt::BitmapCursor) // the no-drop pointer, pointing with its upper left
+        QVERIFY(w->cursor() == NoDropCursor());
 }
 
 void tst_CardForm::everyControlUsesTheSystemFont()

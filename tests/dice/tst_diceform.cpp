@@ -407,11 +407,11 @@ void tst_DiceForm::pointers_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<int>("shape");
-    QTest::newRow("background") << "DiceForm" << int(Qt::ForbiddenCursor);
+    QTest::newRow("background") << "DiceForm" << int(Qt::BitmapCursor);
     for (const char *die : {"Image1", "Image2", "Image3"})
-        QTest::newRow(die) << die << int(Qt::ForbiddenCursor);
-    QTest::newRow("panel") << "Label1" << int(Qt::ForbiddenCursor);
-    QTest::newRow("sentence") << "Fortune" << int(Qt::ForbiddenCursor);
+        QTest::newRow(die) << die << int(Qt::BitmapCursor);
+    QTest::newRow("panel") << "Label1" << int(Qt::BitmapCursor);
+    QTest::newRow("sentence") << "Fortune" << int(Qt::BitmapCursor);
     for (const char *button : {"DiceClick", "CancelBtn", "PrintBtn"})
         QTest::newRow(button) << button << int(Qt::ArrowCursor);
 }
@@ -424,6 +424,8 @@ void tst_DiceForm::pointers()
     QWidget *w = control == form.objectName() ? &form : form.findChild<QWidget *>(control);
     QVERIFY(w);
     QCOMPARE(int(w->cursor().shape()), shape);
+    if (shape == Qt::BitmapCursor) // the no-drop pointer, pointing with its upper left
+        QVERIFY(w->cursor() == NoDropCursor());
 }
 
 void tst_DiceForm::looksOfTheWindow()

@@ -377,6 +377,7 @@ void tst_DomForm::cancelAndExitClose_data()
     QTest::newRow("Cancel clicked half-way") << 2 << "click";
     QTest::newRow("Escape half-way") << 1 << "escape";
     QTest::newRow("Alt+C half-way") << 1 << "alt";
+    QTest::newRow("Alt+Shift+C half-way") << 1 << "alt+shift";
     QTest::newRow("Space on Cancel") << 0 << "space";
     QTest::newRow("Exit clicked") << 3 << "click";
     QTest::newRow("Escape when complete") << 3 << "escape";
@@ -403,7 +404,8 @@ void tst_DomForm::cancelAndExitClose()
             form->M->setFocus();
             QTest::keyClick(form->M, Qt::Key_Escape);
         } else {
-            QTest::keyClick(form, draws == 3 ? Qt::Key_X : Qt::Key_C, Qt::AltModifier);
+            const Qt::KeyboardModifiers shift = how == QLatin1String("alt+shift") ? Qt::ShiftModifier : Qt::NoModifier;
+            QTest::keyClick(form, draws == 3 ? Qt::Key_X : Qt::Key_C, Qt::AltModifier | shift);
         }
         QVERIFY(form->MayClose);
         QCOMPARE(form->ModalResult(), int(mrCancel));
@@ -455,12 +457,12 @@ void tst_DomForm::pointers_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<int>("shape");
-    QTest::newRow("background") << "dominoes" << int(Qt::ForbiddenCursor);
+    QTest::newRow("background") << "dominoes" << int(Qt::BitmapCursor);
     QTest::newRow("deck") << "Deck" << int(Qt::ArrowCursor);
     QTest::newRow("caption") << "Label1" << int(Qt::ArrowCursor);
     for (const char *slot : {"Image1", "Image2", "Image3"})
-        QTest::newRow(slot) << slot << int(Qt::ForbiddenCursor);
-    QTest::newRow("reading text") << "M" << int(Qt::ForbiddenCursor);
+        QTest::newRow(slot) << slot << int(Qt::BitmapCursor);
+    QTest::newRow("reading text") << "M" << int(Qt::BitmapCursor);
     QTest::newRow("Cancel") << "CancelBtn" << int(Qt::ArrowCursor);
     QTest::newRow("Print") << "PrintBtn" << int(Qt::ArrowCursor);
 }
@@ -475,6 +477,8 @@ void tst_DomForm::pointers()
     if (auto *memo = qobject_cast<TMemo *>(w))
         w = memo->viewport(); // the text box's pointer is its viewport's
     QCOMPARE(int(w->cursor().shape()), shape);
+    if (shape == Qt::BitmapCursor) // the no-drop pointer, pointing with its upper left
+        QVERIFY(w->cursor() == NoDropCursor());
 }
 
 void tst_DomForm::looksOfTheWindow()

@@ -59,7 +59,10 @@ void tst_E2E::splashThenMainWindowThenEscapeEnds()
     const QPoint sp = splash.geometry.topLeft();
     QVERIFY(near(s.pixel(sp + QPoint(100, 100)), QColor(128, 0, 0)));   // maroon inside
     QVERIFY(near(s.pixel(sp + QPoint(1, 1)), QColor(255, 255, 255)));   // raised bevel, lit edge
-    QVERIFY(near(s.pixel(sp + QPoint(322, 131)), QColor(128, 128, 128))); // and its shadow
+    // And its shadow, on the very edge as the lit side is.
+    QVERIFY(near(s.pixel(sp + QPoint(323, 132)), QColor(128, 128, 128)));
+    QVERIFY(near(s.pixel(sp + QPoint(323, 60)), QColor(128, 128, 128)));
+    QVERIFY(near(s.pixel(sp + QPoint(160, 132)), QColor(128, 128, 128)));
     int white = 0;
     for (int y = 14; y < 57; ++y)
         for (int xx = 6; xx < 318; ++xx)
@@ -74,6 +77,11 @@ void tst_E2E::splashThenMainWindowThenEscapeEnds()
     QCOMPARE(main.geometry.topLeft(), QPoint((1024 - 376) / 2 + 4, (768 - 386) / 2 + 23));
     QCOMPARE(x.windows().size(), 1);
     QCOMPARE(x.tool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), main.id}).trimmed(), QStringLiteral("Omenwick!"));
+    // The program's name, under its icon when minimised and as its class.
+    const QString props = x.tool(QStringLiteral("xprop"), {QStringLiteral("-id"), main.id, QStringLiteral("WM_CLASS"),
+                                                           QStringLiteral("_NET_WM_ICON_NAME")});
+    QVERIFY2(props.contains(QStringLiteral("WM_CLASS(STRING) = \"omenwick\", \"Omenwick\"")), qPrintable(props));
+    QVERIFY2(props.contains(QStringLiteral("_NET_WM_ICON_NAME(UTF8_STRING) = \"Omenwick\"")), qPrintable(props));
     QTest::qWait(300);
     const QImage m = x.screenshot(shots + QStringLiteral("/main.png"));
     const QPoint mp = main.geometry.topLeft();
@@ -185,7 +193,8 @@ void tst_E2E::dominoReadingByClicks()
 
     x.click(cp.x() + 123 + 44, cp.y() + 342 + 16); // Exit
     QTRY_COMPARE(x.windows().size(), 1);
-    x.key(main.id, QStringLiteral("Escape"));
+    // With no window manager to hand them back, the keys go to the main window again.
+    x.tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
     QCOMPARE(x.waitForExit(5000), 0);
 }
 

@@ -127,8 +127,14 @@ void tst_MainWindow::storedSizeAndCaption()
     QCOMPARE(form->Image1->Picture().size(), QSize(507, 422));
     QCOMPARE(QApplication::focusWidget(), form->ThreeCardBtn);
     // No-drop over the wallpaper, the arrow over what acts.
-    QCOMPARE(form->Image1->cursor().shape(), Qt::ForbiddenCursor);
-    QCOMPARE(form->cursor().shape(), Qt::ForbiddenCursor);
+    QVERIFY(form->Image1->cursor() == NoDropCursor());
+    QVERIFY(form->cursor() == NoDropCursor());
+    // The slashed circle, pointing with its upper left corner.
+    const QImage pointer = NoDropCursor().pixmap().toImage();
+    QCOMPARE(NoDropCursor().hotSpot(), QPoint(0, 0));
+    QVERIFY(qAlpha(pointer.pixel(12, 12)) == 255 && qGray(pointer.pixel(12, 12)) < 64); // the slash crosses the middle
+    QCOMPARE(qAlpha(pointer.pixel(12, 1)), 255);                                        // the ring's top
+    QCOMPARE(qAlpha(pointer.pixel(31, 31)), 0);
     for (QWidget *b : buttons())
         QCOMPARE(b->cursor().shape(), Qt::ArrowCursor);
 }
@@ -235,29 +241,35 @@ void tst_MainWindow::enterAndSpacePressTheFocusedButton()
 void tst_MainWindow::mnemonicsPressTheFirstMarkedButton_data()
 {
     QTest::addColumn<char>("letter");
-    QTest::addColumn<bool>("alt");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::addColumn<QString>("button");
-    for (const bool alt : {false, true}) {
-        const char *with = alt ? " with Alt" : " alone";
-        QTest::addRow("T%s", with) << 't' << alt << "ThreeCardBtn";
-        QTest::addRow("O%s is one card, not options", with) << 'o' << alt << "OneCardBtn";
-        QTest::addRow("D%s", with) << 'd' << alt << "DominoBtn";
-        QTest::addRow("I%s", with) << 'i' << alt << "DiceBtn";
-        QTest::addRow("H%s", with) << 'h' << alt << "HelpBtn";
+    // Letters are case-insensitive: Shift changes nothing.
+    const std::pair<const char *, Qt::KeyboardModifiers> ways[] = {
+        {" alone", Qt::NoModifier},
+        {" with Alt", Qt::AltModifier},
+        {" with Shift", Qt::ShiftModifier},
+        {" with Alt+Shift", Qt::AltModifier | Qt::ShiftModifier},
+    };
+    for (const auto &[with, modifiers] : ways) {
+        QTest::addRow("T%s", with) << 't' << modifiers << "ThreeCardBtn";
+        QTest::addRow("O%s is one card, not options", with) << 'o' << modifiers << "OneCardBtn";
+        QTest::addRow("D%s", with) << 'd' << modifiers << "DominoBtn";
+        QTest::addRow("I%s", with) << 'i' << modifiers << "DiceBtn";
+        QTest::addRow("H%s", with) << 'h' << modifiers << "HelpBtn";
     }
 }
 
 void tst_MainWindow::mnemonicsPressTheFirstMarkedButton()
 {
     QFETCH(char, letter);
-    QFETCH(bool, alt);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(QString, button);
     QList<QSignalSpy *> spies;
     for (QWidget *b : buttons())
         spies.append(new QSignalSpy(static_cast<QAbstractButton *>(b), &QAbstractButton::clicked));
     // A reading window may open: end it the way a user would.
     const auto watch = whenModal([](QWidget *modal) { QTest::keyClick(modal, Qt::Key_Escape); }, form.get());
-    QTest::keyClick(form->ThreeCardBtn, letter, alt ? Qt::AltModifier : Qt::NoModifier);
+    QTest::keyClick(form->ThreeCardBtn, letter, modifiers);
     for (int i = 0; i < spies.size(); ++i)
         QCOMPARE(spies[i]->count(), buttons()[i]->objectName() == button ? 1 : 0);
     QVERIFY(!QApplication::activePopupWidget());

@@ -5,6 +5,7 @@
 #include "shell/Startup.h"
 
 #include <QElapsedTimer>
+#include <QWindow>
 #include <QTest>
 
 // The whole run, from the main window's creation to the exit code.
@@ -18,18 +19,27 @@ private slots:
 
 void tst_Startup::splashFirstThenMainWindowThenExit_data()
 {
-    QTest::addColumn<QString>("how");
-    QTest::newRow("Escape") << "escape";
-    QTest::newRow("X alone") << "x";
-    QTest::newRow("Alt+X") << "alt+x";
-    QTest::newRow("Exit button") << "click";
-    QTest::newRow("window manager's close") << "close";
+    QTest::addColumn<QString>("how");          // how the main window is closed
+    QTest::addColumn<QString>("splashRequest"); // what tries to close the splash early
+    QTest::newRow("Escape") << "escape" << "";
+    QTest::newRow("X alone") << "x" << "";
+    QTest::newRow("Alt+X") << "alt+x" << "";
+    QTest::newRow("Exit button") << "click" << "";
+    QTest::newRow("window manager's close") << "close" << "";
+    // The splash closes itself only; help is named all the same.
+    QTest::newRow("window manager's close on the splash") << "escape" << "system";
+    QTest::newRow("QWidget::close on the splash") << "escape" << "close";
+    QTest::newRow("Close on the splash") << "escape" << "Close";
+    QTest::newRow("Escape on the splash") << "escape" << "escape";
 }
 
 void tst_Startup::splashFirstThenMainWindowThenExit()
 {
     QFETCH(QString, how);
+    QFETCH(QString, splashRequest);
     Application->SetHelpFile(QString());
+    bool splashStayed = true;
+    QString className, iconText, captionWhenMainShows;
 
     QElapsedTimer clock;
     qint64 splashAt = -1, splashGoneAt = -1, mainAt = -1;
@@ -53,6 +63,16 @@ void tst_Startup::splashFirstThenMainWindowThenExit()
                     tick(sender);
                     timerStopped = !timer->Enabled();
                 };
+                className = QCoreApplication::applicationName(); // fixed with the first window
+                if (splashRequest == QLatin1String("system"))
+                    SplashForm->windowHandle()->close();
+                else if (splashRequest == QLatin1String("close"))
+                    SplashForm->close();
+                else if (splashRequest == QLatin1String("Close"))
+                    SplashForm->Close();
+                else if (splashRequest == QLatin1String("escape"))
+                    QTest::keyClick(SplashForm, Qt::Key_Escape);
+                splashStayed = SplashForm->isVisible() && QApplication::activeModalWidget() == SplashForm;
             }
             mainHiddenDuringSplash = mainHiddenDuringSplash && Form1 && !Form1->isVisible();
         } else if (splashAt >= 0 && splashGoneAt < 0) {
@@ -62,6 +82,10 @@ void tst_Startup::splashFirstThenMainWindowThenExit()
             mainAt = clock.elapsed();
             helpFileWhenMainShows = Application->HelpFile();
             splashGoneWhenMainShows = SplashForm == nullptr;
+            QTimer::singleShot(0, Form1, [&] {
+                iconText = Form1->windowIconText();
+                captionWhenMainShows = Form1->windowTitle();
+            });
             Form1->activateWindow();
             QTimer::singleShot(50, Form1, [how] {
                 if (how == QLatin1String("escape"))
@@ -97,6 +121,11 @@ void tst_Startup::splashFirstThenMainWindowThenExit()
     QVERIFY(splashGoneWhenMainShows);
     QCOMPARE(helpFileWhenMainShows, QStringLiteral("OMENWICK.HLP"));
     QCOMPARE(Application->Title(), QStringLiteral("Omenwick"));
+    QVERIFY(splashStayed);
+    // The program's name reaches the window system; the caption stays the window's.
+    QCOMPARE(className, QStringLiteral("Omenwick"));
+    QCOMPARE(iconText, QStringLiteral("Omenwick"));
+    QCOMPARE(captionWhenMainShows, QStringLiteral("Omenwick!"));
     QVERIFY(Form1 == nullptr);
 }
 
