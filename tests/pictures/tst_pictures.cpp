@@ -256,6 +256,10 @@ private slots:
     void dominoesLieAslantOnSilver_data();
     void dominoesLieAslantOnSilver();
     void dominoBackIsGreyDither();
+    void diceShowTheirNumberInWhitePips_data();
+    void diceShowTheirNumberInWhitePips();
+    void rollGlyphShowsTwoWhiteDice_data();
+    void rollGlyphShowsTwoWhiteDice();
 };
 
 void TestPictures::storedAsWindowsBitmap_data()
@@ -627,6 +631,90 @@ void TestPictures::dominoBackIsGreyDither()
             QVERIFY(c != img.pixel(x + 1, y));
             QVERIFY(c != img.pixel(x, y + 1));
         }
+}
+
+void TestPictures::diceShowTheirNumberInWhitePips_data()
+{
+    QTest::addColumn<int>("n");
+    for (int n = 1; n <= 6; ++n)
+        QTest::addRow("DICE%d", n) << n;
+}
+
+void TestPictures::diceShowTheirNumberInWhitePips()
+{
+    QFETCH(int, n);
+    const QImage img = load("DICE" + QString::number(n));
+    auto isWhite = [](QRgb c) { return c == white; };
+    QCOMPARE(blobs(img, img.rect(), isWhite), n);
+
+    // Every pip the same dot: n times the white of the one.
+    auto whites = [&](const QImage& i) {
+        int w = 0;
+        for (int y = 0; y < i.height(); ++y)
+            for (int x = 0; x < i.width(); ++x)
+                w += isWhite(i.pixel(x, y)) ? 1 : 0;
+        return w;
+    };
+    QCOMPARE(whites(img), n * whites(load("DICE1")));
+
+    // The pips sit in the middle of the red front and look the same turned
+    // half round.
+    const QRgb red = qRgb(255, 0, 0), darkRed = qRgb(128, 0, 0), silver = qRgb(192, 192, 192);
+    QRect box, front;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            if (isWhite(img.pixel(x, y)))
+                box |= QRect(x, y, 1, 1);
+            if (img.pixel(x, y) == red)
+                front |= QRect(x, y, 1, 1);
+        }
+    QCOMPARE(box.left() + box.right(), front.left() + front.right());
+    QCOMPARE(box.top() + box.bottom(), front.top() + front.bottom());
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            QVERIFY2(isWhite(img.pixel(x, y))
+                         == isWhite(img.pixel(box.left() + box.right() - x, box.top() + box.bottom() - y)),
+                     qPrintable(QString("lopsided at %1,%2").arg(x).arg(y)));
+
+    // A red front, its right and bottom sides dark red, the window's silver
+    // in the two corners those sides leave.
+    QCOMPARE(img.pixel(img.width() / 2, 2), red);
+    QCOMPARE(img.pixel(img.width() - 3, img.height() / 2), darkRed);
+    QCOMPARE(img.pixel(img.width() / 2, img.height() - 3), darkRed);
+    QCOMPARE(img.pixel(img.width() - 1, 0), silver);
+    QCOMPARE(img.pixel(0, img.height() - 1), silver);
+}
+
+void TestPictures::rollGlyphShowsTwoWhiteDice_data()
+{
+    QTest::addColumn<QRect>("half");
+    QTest::newRow("left die") << QRect(0, 0, 20, 25);
+    QTest::newRow("right die") << QRect(21, 0, 20, 25);
+}
+
+void TestPictures::rollGlyphShowsTwoWhiteDice()
+{
+    QFETCH(QRect, half);
+    const QImage img = load("GLYPH_ROLL");
+    auto light = [&](int x, int y) {
+        const QRgb c = img.pixel(x, y);
+        return qMin(qRed(c), qMin(qGreen(c), qBlue(c))) >= 160;
+    };
+    auto dark = [&](int x, int y) {
+        const QRgb c = img.pixel(x, y);
+        return qMax(qRed(c), qMax(qGreen(c), qBlue(c))) < 64;
+    };
+    int lit = 0, pips = 0;
+    for (int y = half.top() + 2; y <= half.bottom() - 2; ++y)
+        for (int x = half.left() + 2; x <= half.right() - 2; ++x) {
+            const QRgb c = img.pixel(x, y);
+            lit += qMin(qRed(c), qMin(qGreen(c), qBlue(c))) >= 224 ? 1 : 0;
+            // Black with the die's face on both sides: a pip, not the outline.
+            if (dark(x, y) && ((light(x - 2, y) && light(x + 2, y)) || (light(x, y - 2) && light(x, y + 2))))
+                ++pips;
+        }
+    QVERIFY2(lit >= 20, qPrintable(QString("%1 white pixels").arg(lit)));
+    QVERIFY2(pips >= 5, qPrintable(QString("%1 pip pixels").arg(pips)));
 }
 
 QTEST_GUILESS_MAIN(TestPictures)

@@ -50,6 +50,20 @@ void outline(Canvas& c, Index ink, Index background)
                 c.set(x, y, ink);
 }
 
+void dieBlock(Canvas& c, int x, int y, int face, int side, Index front, Index sides)
+{
+    Mask block(c.width(), c.height());
+    for (int k = 0; k <= side; ++k)
+        block.addRect(x + k, y + k, face, face);
+    for (int j = 0; j < c.height(); ++j)
+        for (int i = 0; i < c.width(); ++i)
+            if (block(i, j))
+                c.set(i, j, block.edge(i, j) ? vga::black : sides);
+    c.fillRect(x, y, face, face, front);
+    c.frameRect(x, y, face, face, vga::black);
+    c.line(x + face - 1, y + face - 1, x + face - 1 + side, y + face - 1 + side, vga::black);
+}
+
 Canvas overFace(int w, int h, Rgb face)
 {
     const Palette& p = Palette::colours256();

@@ -34,6 +34,11 @@ void outline(Canvas& c, Index ink, Index background = glyphBackground);
 Canvas overFace(int w, int h, Rgb face);
 void faceToBackground(Canvas& c, Rgb face);
 
+// A die seen from the front at (x, y): a square front of `face` pixels in
+// `front`, the right and bottom sides `side` pixels deep in `sides`, a
+// black outline and the black edge where the two sides meet.
+void dieBlock(Canvas& c, int x, int y, int face, int side, Index front, Index sides);
+
 inline constexpr Rgb mainButtonFace{128, 0, 64};
 inline constexpr Rgb silverButtonFace{192, 192, 192};
 

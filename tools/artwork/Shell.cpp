@@ -116,18 +116,7 @@ Canvas diceGlyph()
     Canvas c = glyphCanvas(32, 32, Palette::vga16());
     // A die seen from the front: its right and bottom sides show, darker.
     auto die = [&](int x, int y, std::initializer_list<std::pair<int, int>> pips) {
-        constexpr int face = 13, side = 3;
-        Mask block(c.width(), c.height());
-        for (int k = 0; k <= side; ++k)
-            block.addRect(x + k, y + k, face, face);
-        for (int j = 0; j < c.height(); ++j)
-            for (int i = 0; i < c.width(); ++i)
-                if (block(i, j))
-                    c.set(i, j, block.edge(i, j) ? black : vga::maroon);
-        c.fillRect(x, y, face, face, red);
-        c.frameRect(x, y, face, face, black);
-        // The edge where the two sides meet.
-        c.line(x + face - 1, y + face - 1, x + face - 1 + side, y + face - 1 + side, black);
+        dieBlock(c, x, y, 13, 3, red, vga::maroon);
         for (auto [px, py] : pips)
             c.fillRect(x + px, y + py, 2, 2, white);
     };
