@@ -15,9 +15,7 @@
 #include <QWindow>
 
 namespace {
-QStringList errors; // every error box of the run
-QList<unsigned long> helpTopics; // context numbers asked for
-int helpRequests = 0;            // requests of any kind
+ReadingTestBench bench;
 
 // Where the offscreen 1024 x 768 screen centres a dealing window (415 x 292).
 constexpr int centredLeft = (1024 - 415) / 2;
@@ -71,55 +69,23 @@ private slots:
     void f1OpensTopic2();
     void pointers_data();
     void pointers();
-    void everyControlUsesTheSystemFont();
-    void titleBarHasMinMaxAndNoCloseBox();
+    void looksOfTheWindow();
     void eachMainWindowPressSetsCardCount_data();
     void eachMainWindowPressSetsCardCount();
     void mainWindowTakesNoInputDuringAReading();
 
-private:
-    std::unique_ptr<TForm1> form1;
 };
 
-void tst_CardForm::initTestCase()
-{
-    InitApplication();
-    Application->SetTitle(QStringLiteral("Omenwick"));
-    Application->SetErrorBoxHook([](const QString &, const QString &text) { errors << text; });
-    SetWinHelpHook([](QWidget *, const QString &, unsigned command, unsigned long data) {
-        ++helpRequests;
-        if (command == HELP_CONTEXT)
-            helpTopics << data;
-        return true;
-    });
-    // Its splash takes 1.5 s: one main window serves every test.
-    form1 = CreateForm<TForm1>();
-    form1->hide();
-}
+void tst_CardForm::initTestCase() { bench.setUp(); }
 
-void tst_CardForm::init()
-{
-    errors.clear();
-    helpTopics.clear();
-    helpRequests = 0;
-}
+void tst_CardForm::init() { bench.reset(); }
 
 void tst_CardForm::cleanup()
 {
-    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
-    QVERIFY(CardForm == nullptr);
-    FixRandomSeed(std::nullopt);
-    QCOMPARE(errors, QStringList());
-    for (const QWidget *w : QApplication::topLevelWidgets())
-        QVERIFY2(!w->isVisible(), qPrintable(w->objectName() + QLatin1String(" left visible")));
+    bench.verifyClean(CardForm);
 }
 
-void tst_CardForm::cleanupTestCase()
-{
-    form1.reset();
-    SetWinHelpHook({});
-    Application->SetErrorBoxHook({});
-}
+void tst_CardForm::cleanupTestCase() { bench.tearDown(); }
 
 void tst_CardForm::dealingWindow_data()
 {
@@ -354,19 +320,13 @@ void tst_CardForm::closeRequestsAreRefused()
         const QStringList text = form->M->Lines();
         const int nextSlot = form->NextSlot;
         const QRect frame(form->Left(), form->Top(), form->Width(), form->Height());
-        // QWindow::close() takes the way of the window manager's close box and Alt+F4.
-        if (request == QLatin1String("system"))
-            QVERIFY(!form->windowHandle()->close());
-        else if (request == QLatin1String("close"))
-            QVERIFY(!form->close());
-        else
-            form->Close();
+        QVERIFY(!requestClose(form, request));
         QVERIFY(form->isVisible());
         QVERIFY(!form->MayClose);
         QCOMPARE(form->M->Lines(), text);
         QCOMPARE(form->NextSlot, nextSlot);
         QCOMPARE(QRect(form->Left(), form->Top(), form->Width(), form->Height()), frame);
-        QCOMPARE(errors, QStringList()); // refused without a message
+        QCOMPARE(bench.errors, QStringList()); // refused without a message
         // Still up once the modal loop has had its turn.
         QTimer::singleShot(5, form, [&stillUp, form] {
             stillUp = form->isVisible() && QApplication::activeModalWidget() == form;
@@ -453,14 +413,7 @@ void tst_CardForm::tabOrder()
         if (complete)
             deal(form, form->CardDeck);
         form->CancelBtn->setFocus();
-        for (int i = 1; i < chain.size(); ++i) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QCOMPARE(QApplication::focusWidget()->objectName(), chain[i]);
-        }
-        for (int i = int(chain.size()) - 2; i >= 0; --i) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-            QCOMPARE(QApplication::focusWidget()->objectName(), chain[i]);
-        }
+        verifyTabChain(chain);
     }));
 }
 
@@ -473,65 +426,33 @@ void tst_CardForm::f1OpensTopic2()
         form->M->setFocus();
         QTest::keyClick(form->M, Qt::Key_F1);
     }));
-    QCOMPARE(helpTopics, (QList<unsigned long>{2, 2}));
+    QCOMPARE(bench.helpTopics, (QList<unsigned long>{2, 2}));
 }
 
 void tst_CardForm::pointers_data()
 {
     QTest::addColumn<QString>("control");
-    QTest::addColumn<int>("shape");
-    QTest::newRow("background") << "CardForm" << int(Qt::BitmapCursor);
-    QTest::newRow("deck") << "CardDeck" << int(Qt::ArrowCursor);
-    QTest::newRow("caption") << "Label1" << int(Qt::ArrowCursor);
-    for (const char *card : {"Card1", "Card2", "Card3"})
-        QTest::newRow(card) << card << int(Qt::BitmapCursor);
-    QTest::newRow("reading text") << "M" << int(Qt::BitmapCursor);
-    QTest::newRow("Cancel") << "CancelBtn" << int(Qt::ArrowCursor);
-    QTest::newRow("Print") << "PrintBtn" << int(Qt::ArrowCursor);
+    QTest::addColumn<bool>("noDrop");
+    for (const char *where : {"CardForm", "Card1", "Card2", "Card3", "M"})
+        QTest::newRow(where) << where << true;
+    for (const char *acts : {"CardDeck", "Label1", "CancelBtn", "PrintBtn"})
+        QTest::newRow(acts) << acts << false;
 }
 
 void tst_CardForm::pointers()
 {
     QFETCH(QString, control);
-    QFETCH(int, shape);
+    QFETCH(bool, noDrop);
     TCardForm form;
-    QWidget *w = control == form.objectName() ? &form : form.findChild<QWidget *>(control);
-    QVERIFY(w);
-    // The text box's pointer is its viewport's.
-    if (auto *memo = qobject_cast<TMemo *>(w))
-        w = memo->viewport();
-    QCOMPARE(int(w->cursor().shape()), shape);
-    if (shape == Qt::BitmapCursor) // the no-drop pointer, pointing with its upper left
-        QVERIFY(w->cursor() == NoDropCursor());
+    verifyPointer(&form, control, noDrop);
 }
 
-void tst_CardForm::everyControlUsesTheSystemFont()
+void tst_CardForm::looksOfTheWindow()
 {
     TCardForm form;
-    const QFont system = SystemFont();
-    for (const QWidget *w : form.findChildren<QWidget *>()) {
-        QVERIFY2(w->font().families() == system.families() && w->font().pixelSize() == system.pixelSize()
-                     && w->font().bold() == system.bold(),
-                 qPrintable(w->objectName()));
-    }
-    // The caption wraps onto two lines inside its 86 x 32, nothing clipped.
-    const QRect needed = QFontMetrics(form.Label1->font())
-                             .boundingRect(QRect(0, 0, form.Label1->width(), 1000), Qt::TextWordWrap,
-                                           form.Label1->text());
-    QVERIFY(needed.width() <= 86);
-    QVERIFY(needed.height() <= 32);
+    verifyReadingWindowLooks(form);
+    QVERIFY(fitsItsBox(form.Label1));
     QCOMPARE(form.Label1->size(), QSize(86, 32));
-}
-
-void tst_CardForm::titleBarHasMinMaxAndNoCloseBox()
-{
-    TCardForm form;
-    const Qt::WindowFlags flags = form.windowFlags();
-    QVERIFY(flags & Qt::WindowTitleHint);
-    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
-    QVERIFY(flags & Qt::WindowMaximizeButtonHint);
-    QVERIFY(!(flags & Qt::WindowCloseButtonHint));
-    QCOMPARE(form.palette().color(QPalette::Window), QColor(192, 192, 192));
 }
 
 void tst_CardForm::eachMainWindowPressSetsCardCount_data()
@@ -546,7 +467,7 @@ void tst_CardForm::eachMainWindowPressSetsCardCount_data()
 void tst_CardForm::eachMainWindowPressSetsCardCount()
 {
     QFETCH(QString, presses);
-    const FormShown shown(form1.get());
+    const FormShown shown(bench.form1.get());
     QVERIFY(shown.ok);
     QStringList seen;
     const auto watch = whenReadingUp<TCardForm>([&](TCardForm *form) {
@@ -560,7 +481,7 @@ void tst_CardForm::eachMainWindowPressSetsCardCount()
     for (const QChar press : presses) {
         const bool three = press == QLatin1Char('3');
         CardCount = three ? 1 : 3; // the press must set it anew
-        clickAt(form1.get(), three ? form1->ThreeCardBtn : form1->OneCardBtn);
+        clickAt(bench.form1.get(), three ? bench.form1->ThreeCardBtn : bench.form1->OneCardBtn);
         QVERIFY(CardForm == nullptr);
         expected << (three ? QStringLiteral("3 Three-Card  Fortune xxx") : QStringLiteral("1 One-Card  Fortune .x."));
     }
@@ -569,9 +490,9 @@ void tst_CardForm::eachMainWindowPressSetsCardCount()
 
 void tst_CardForm::mainWindowTakesNoInputDuringAReading()
 {
-    const FormShown shown(form1.get());
+    const FormShown shown(bench.form1.get());
     QVERIFY(shown.ok);
-    const QList<QAbstractButton *> buttons = form1->findChildren<QAbstractButton *>();
+    const QList<QAbstractButton *> buttons = bench.form1->findChildren<QAbstractButton *>();
     QList<QSignalSpy *> spies;
     for (QAbstractButton *b : buttons)
         spies << new QSignalSpy(b, &QAbstractButton::clicked);
@@ -582,11 +503,11 @@ void tst_CardForm::mainWindowTakesNoInputDuringAReading()
         if (readings > 1)
             return; // the press after the reading: it opened, which is all
         // Through the main window's QWindow, as the window system delivers input.
-        for (QWidget *b : {static_cast<QWidget *>(form1->OneCardBtn), static_cast<QWidget *>(form1->HelpBtn),
-                           static_cast<QWidget *>(form1->DominoBtn)})
-            clickAt(form1.get(), b);
-        QTest::keyClick(form1->windowHandle(), Qt::Key_O);
-        QTest::keyClick(form1->windowHandle(), Qt::Key_O, Qt::AltModifier);
+        for (QWidget *b : {static_cast<QWidget *>(bench.form1->OneCardBtn), static_cast<QWidget *>(bench.form1->HelpBtn),
+                           static_cast<QWidget *>(bench.form1->DominoBtn)})
+            clickAt(bench.form1.get(), b);
+        QTest::keyClick(bench.form1->windowHandle(), Qt::Key_O);
+        QTest::keyClick(bench.form1->windowHandle(), Qt::Key_O, Qt::AltModifier);
         QCOMPARE(QApplication::activeModalWidget(), form);
         QCOMPARE(CardForm, form);
         QCOMPARE(CardCount, std::int16_t(3));
@@ -596,11 +517,11 @@ void tst_CardForm::mainWindowTakesNoInputDuringAReading()
             QVERIFY2(spies[i]->count() == 0, qPrintable(buttons[i]->objectName()));
         clickAt(form, form->CancelBtn);
     });
-    clickAt(form1.get(), form1->ThreeCardBtn);
+    clickAt(bench.form1.get(), bench.form1->ThreeCardBtn);
     QCOMPARE(readings, 1);
-    QCOMPARE(helpRequests, 0);
+    QCOMPARE(bench.helpRequests, 0);
     // Once the reading is closed the main window takes clicks again.
-    clickAt(form1.get(), form1->OneCardBtn);
+    clickAt(bench.form1.get(), bench.form1->OneCardBtn);
     QCOMPARE(readings, 2);
 }
 

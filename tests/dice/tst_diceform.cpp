@@ -14,8 +14,7 @@
 #include <QTest>
 
 namespace {
-QStringList errors;              // every error box of the run
-QList<unsigned long> helpTopics; // context numbers asked for
+ReadingTestBench bench;
 
 // Where the offscreen 1024 x 768 screen centres the window (376 x 204).
 constexpr int centredLeft = (1024 - 376) / 2;
@@ -87,47 +86,19 @@ private slots:
     void mainWindowOpensIt_data();
     void mainWindowOpensIt();
 
-private:
-    std::unique_ptr<TForm1> form1;
 };
 
-void tst_DiceForm::initTestCase()
-{
-    InitApplication();
-    Application->SetTitle(QStringLiteral("Omenwick"));
-    Application->SetErrorBoxHook([](const QString &, const QString &text) { errors << text; });
-    SetWinHelpHook([](QWidget *, const QString &, unsigned command, unsigned long data) {
-        if (command == HELP_CONTEXT)
-            helpTopics << data;
-        return true;
-    });
-    form1 = CreateForm<TForm1>();
-    form1->hide();
-}
+void tst_DiceForm::initTestCase() { bench.setUp(); }
 
-void tst_DiceForm::init()
-{
-    errors.clear();
-    helpTopics.clear();
-}
+void tst_DiceForm::init() { bench.reset(); }
 
 void tst_DiceForm::cleanup()
 {
     TTimer::SetTimersExhausted(false);
-    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
-    QVERIFY(DiceForm == nullptr);
-    FixRandomSeed(std::nullopt);
-    QCOMPARE(errors, QStringList());
-    for (const QWidget *w : QApplication::topLevelWidgets())
-        QVERIFY2(!w->isVisible(), qPrintable(w->objectName() + QLatin1String(" left visible")));
+    bench.verifyClean(DiceForm);
 }
 
-void tst_DiceForm::cleanupTestCase()
-{
-    form1.reset();
-    SetWinHelpHook({});
-    Application->SetErrorBoxHook({});
-}
+void tst_DiceForm::cleanupTestCase() { bench.tearDown(); }
 
 void tst_DiceForm::readyWindow()
 {
@@ -267,12 +238,8 @@ void tst_DiceForm::nothingClosesTheWindowWhileTheDiceRoll()
             QTest::keyClick(form, Qt::Key_Escape);
         else if (request == QLatin1String("alt"))
             QTest::keyClick(form, Qt::Key_C, Qt::AltModifier);
-        else if (request == QLatin1String("system"))
-            QVERIFY(!form->windowHandle()->close());
-        else if (request == QLatin1String("close"))
-            QVERIFY(!form->close());
         else
-            form->Close();
+            QVERIFY(!requestClose(form, request));
         QVERIFY(form->isVisible());
         QVERIFY(!form->MayClose);
         QVERIFY(form->Timer1->Enabled());
@@ -351,8 +318,8 @@ void tst_DiceForm::withoutATimerTheWindowStaysReady()
         const QList<int> faces = facesOf(form);
         for (int press = 0; press < 2; ++press) {
             clickAt(form, form->DiceClick);
-            QCOMPARE(errors, QStringList{QStringLiteral("Not enough timers available.")});
-            errors.clear();
+            QCOMPARE(bench.errors, QStringList{QStringLiteral("Not enough timers available.")});
+            bench.errors.clear();
             QVERIFY(!form->Timer1->Enabled());
             QVERIFY(form->DiceClick->isVisible());
             QVERIFY(form->CancelBtn->isVisible());
@@ -400,46 +367,31 @@ void tst_DiceForm::f1OpensTopic4()
         tickToTheEnd(form);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
     }));
-    QCOMPARE(helpTopics, (QList<unsigned long>{4, 4, 4}));
+    QCOMPARE(bench.helpTopics, (QList<unsigned long>{4, 4, 4}));
 }
 
 void tst_DiceForm::pointers_data()
 {
     QTest::addColumn<QString>("control");
-    QTest::addColumn<int>("shape");
-    QTest::newRow("background") << "DiceForm" << int(Qt::BitmapCursor);
-    for (const char *die : {"Image1", "Image2", "Image3"})
-        QTest::newRow(die) << die << int(Qt::BitmapCursor);
-    QTest::newRow("panel") << "Label1" << int(Qt::BitmapCursor);
-    QTest::newRow("sentence") << "Fortune" << int(Qt::BitmapCursor);
+    QTest::addColumn<bool>("noDrop");
+    for (const char *where : {"DiceForm", "Image1", "Image2", "Image3", "Label1", "Fortune"})
+        QTest::newRow(where) << where << true;
     for (const char *button : {"DiceClick", "CancelBtn", "PrintBtn"})
-        QTest::newRow(button) << button << int(Qt::ArrowCursor);
+        QTest::newRow(button) << button << false;
 }
 
 void tst_DiceForm::pointers()
 {
     QFETCH(QString, control);
-    QFETCH(int, shape);
+    QFETCH(bool, noDrop);
     TDiceForm form;
-    QWidget *w = control == form.objectName() ? &form : form.findChild<QWidget *>(control);
-    QVERIFY(w);
-    QCOMPARE(int(w->cursor().shape()), shape);
-    if (shape == Qt::BitmapCursor) // the no-drop pointer, pointing with its upper left
-        QVERIFY(w->cursor() == NoDropCursor());
+    verifyPointer(&form, control, noDrop);
 }
 
 void tst_DiceForm::looksOfTheWindow()
 {
     TDiceForm form;
-    const Qt::WindowFlags flags = form.windowFlags();
-    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
-    QVERIFY(flags & Qt::WindowMaximizeButtonHint);
-    QVERIFY(!(flags & Qt::WindowCloseButtonHint));
-    QCOMPARE(form.palette().color(QPalette::Window), QColor(192, 192, 192));
-    const QFont system = SystemFont();
-    for (const QWidget *w : form.findChildren<QWidget *>())
-        QVERIFY2(w->font().families() == system.families() && w->font().pixelSize() == system.pixelSize(),
-                 qPrintable(w->objectName()));
+    verifyReadingWindowLooks(form);
     QCOMPARE(form.Label1->palette().color(QPalette::Window), QColor(Qt::white));
     QCOMPARE(form.Fortune->palette().color(QPalette::Window), QColor(Qt::white));
     QVERIFY(form.Fortune->wordWrap());
@@ -454,31 +406,12 @@ void tst_DiceForm::looksOfTheWindow()
     QVERIFY(!form.DiceClick->Glyph().isNull());
 }
 
-void tst_DiceForm::mainWindowOpensIt_data()
-{
-    QTest::addColumn<QString>("how");
-    QTest::newRow("click") << "click";
-    QTest::newRow("I") << "I";
-    QTest::newRow("Alt+I") << "Alt+I";
-}
+void tst_DiceForm::mainWindowOpensIt_data() { addMainWindowPressRows(); }
 
 void tst_DiceForm::mainWindowOpensIt()
 {
     QFETCH(QString, how);
-    const FormShown shown(form1.get());
-    QVERIFY(shown.ok);
-    int readings = 0;
-    const auto watch = whenReadingUp<TDiceForm>([&](TDiceForm *form) {
-        ++readings;
-        QCOMPARE(DiceForm, form);
-        QTest::keyClick(form, Qt::Key_Escape);
-    });
-    if (how == QLatin1String("click"))
-        clickAt(form1.get(), form1->DiceBtn);
-    else
-        QTest::keyClick(form1->windowHandle(), Qt::Key_I, how == QLatin1String("I") ? Qt::NoModifier : Qt::AltModifier);
-    QCOMPARE(readings, 1);
-    QVERIFY(DiceForm == nullptr);
+    QCOMPARE(readingsOpenedBy<TDiceForm>(bench.form1.get(), how, bench.form1->DiceBtn, Qt::Key_I, DiceForm), 1);
 }
 
 QTEST_MAIN(tst_DiceForm)

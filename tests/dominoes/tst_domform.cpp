@@ -16,8 +16,7 @@
 #include <QTextBlock>
 
 namespace {
-QStringList errors;              // every error box of the run
-QList<unsigned long> helpTopics; // context numbers asked for
+ReadingTestBench bench;
 
 // Where the offscreen 1024 x 768 screen centres a drawing window (435 x 255).
 constexpr int centredLeft = (1024 - 435) / 2;
@@ -79,46 +78,18 @@ private slots:
     void mainWindowOpensIt_data();
     void mainWindowOpensIt();
 
-private:
-    std::unique_ptr<TForm1> form1;
 };
 
-void tst_DomForm::initTestCase()
-{
-    InitApplication();
-    Application->SetTitle(QStringLiteral("Omenwick"));
-    Application->SetErrorBoxHook([](const QString &, const QString &text) { errors << text; });
-    SetWinHelpHook([](QWidget *, const QString &, unsigned command, unsigned long data) {
-        if (command == HELP_CONTEXT)
-            helpTopics << data;
-        return true;
-    });
-    form1 = CreateForm<TForm1>();
-    form1->hide();
-}
+void tst_DomForm::initTestCase() { bench.setUp(); }
 
-void tst_DomForm::init()
-{
-    errors.clear();
-    helpTopics.clear();
-}
+void tst_DomForm::init() { bench.reset(); }
 
 void tst_DomForm::cleanup()
 {
-    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
-    QVERIFY(dominoes == nullptr);
-    FixRandomSeed(std::nullopt);
-    QCOMPARE(errors, QStringList());
-    for (const QWidget *w : QApplication::topLevelWidgets())
-        QVERIFY2(!w->isVisible(), qPrintable(w->objectName() + QLatin1String(" left visible")));
+    bench.verifyClean(dominoes);
 }
 
-void tst_DomForm::cleanupTestCase()
-{
-    form1.reset();
-    SetWinHelpHook({});
-    Application->SetErrorBoxHook({});
-}
+void tst_DomForm::cleanupTestCase() { bench.tearDown(); }
 
 void tst_DomForm::tileNames_data()
 {
@@ -349,19 +320,13 @@ void tst_DomForm::closeRequestsAreRefused()
             draw(form, form->Deck);
         const QStringList text = form->M->Lines();
         const QRect frame = frameOf(form);
-        // QWindow::close() takes the way of the window manager's close box and Alt+F4.
-        if (request == QLatin1String("system"))
-            QVERIFY(!form->windowHandle()->close());
-        else if (request == QLatin1String("close"))
-            QVERIFY(!form->close());
-        else
-            form->Close();
+        QVERIFY(!requestClose(form, request));
         QVERIFY(form->isVisible());
         QVERIFY(!form->MayClose);
         QCOMPARE(form->M->Lines(), text);
         QCOMPARE(form->NextSlot, draws + 1);
         QCOMPARE(frameOf(form), frame);
-        QCOMPARE(errors, QStringList()); // refused without a message
+        QCOMPARE(bench.errors, QStringList()); // refused without a message
         QTimer::singleShot(5, form, [&stillUp, form] {
             stillUp = form->isVisible() && QApplication::activeModalWidget() == form;
         });
@@ -430,14 +395,7 @@ void tst_DomForm::onlyCancelTakesTheFocusWhileDrawing()
         for (int k = 0; k < draws; ++k)
             draw(form, form->Deck);
         QCOMPARE(QApplication::focusWidget(), form->CancelBtn); // clicks on the deck take no focus
-        for (int i = 1; i < chain.size(); ++i) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QCOMPARE(QApplication::focusWidget()->objectName(), chain[i]);
-        }
-        for (int i = int(chain.size()) - 2; i >= 0; --i) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-            QCOMPARE(QApplication::focusWidget()->objectName(), chain[i]);
-        }
+        verifyTabChain(chain);
     }));
 }
 
@@ -450,82 +408,40 @@ void tst_DomForm::f1OpensTopic3()
         form->M->setFocus();
         QTest::keyClick(form->M, Qt::Key_F1);
     }));
-    QCOMPARE(helpTopics, (QList<unsigned long>{3, 3}));
+    QCOMPARE(bench.helpTopics, (QList<unsigned long>{3, 3}));
 }
 
 void tst_DomForm::pointers_data()
 {
     QTest::addColumn<QString>("control");
-    QTest::addColumn<int>("shape");
-    QTest::newRow("background") << "dominoes" << int(Qt::BitmapCursor);
-    QTest::newRow("deck") << "Deck" << int(Qt::ArrowCursor);
-    QTest::newRow("caption") << "Label1" << int(Qt::ArrowCursor);
-    for (const char *slot : {"Image1", "Image2", "Image3"})
-        QTest::newRow(slot) << slot << int(Qt::BitmapCursor);
-    QTest::newRow("reading text") << "M" << int(Qt::BitmapCursor);
-    QTest::newRow("Cancel") << "CancelBtn" << int(Qt::ArrowCursor);
-    QTest::newRow("Print") << "PrintBtn" << int(Qt::ArrowCursor);
+    QTest::addColumn<bool>("noDrop");
+    for (const char *where : {"dominoes", "Image1", "Image2", "Image3", "M"})
+        QTest::newRow(where) << where << true;
+    for (const char *acts : {"Deck", "Label1", "CancelBtn", "PrintBtn"})
+        QTest::newRow(acts) << acts << false;
 }
 
 void tst_DomForm::pointers()
 {
     QFETCH(QString, control);
-    QFETCH(int, shape);
+    QFETCH(bool, noDrop);
     Tdominoes form;
-    QWidget *w = control == form.objectName() ? &form : form.findChild<QWidget *>(control);
-    QVERIFY(w);
-    if (auto *memo = qobject_cast<TMemo *>(w))
-        w = memo->viewport(); // the text box's pointer is its viewport's
-    QCOMPARE(int(w->cursor().shape()), shape);
-    if (shape == Qt::BitmapCursor) // the no-drop pointer, pointing with its upper left
-        QVERIFY(w->cursor() == NoDropCursor());
+    verifyPointer(&form, control, noDrop);
 }
 
 void tst_DomForm::looksOfTheWindow()
 {
     Tdominoes form;
-    const Qt::WindowFlags flags = form.windowFlags();
-    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
-    QVERIFY(flags & Qt::WindowMaximizeButtonHint);
-    QVERIFY(!(flags & Qt::WindowCloseButtonHint));
-    QCOMPARE(form.palette().color(QPalette::Window), QColor(192, 192, 192));
-    const QFont system = SystemFont();
-    for (const QWidget *w : form.findChildren<QWidget *>())
-        QVERIFY2(w->font().families() == system.families() && w->font().pixelSize() == system.pixelSize(),
-                 qPrintable(w->objectName()));
-    // The caption wraps onto two lines inside its 84 x 32, nothing clipped.
-    const QRect needed = QFontMetrics(form.Label1->font())
-                             .boundingRect(QRect(0, 0, form.Label1->width(), 1000), Qt::TextWordWrap,
-                                           form.Label1->text());
-    QVERIFY(needed.width() <= 84);
-    QVERIFY(needed.height() <= 32);
+    verifyReadingWindowLooks(form);
+    QVERIFY(fitsItsBox(form.Label1));
 }
 
-void tst_DomForm::mainWindowOpensIt_data()
-{
-    QTest::addColumn<QString>("how");
-    QTest::newRow("click") << "click";
-    QTest::newRow("D") << "D";
-    QTest::newRow("Alt+D") << "Alt+D";
-}
+void tst_DomForm::mainWindowOpensIt_data() { addMainWindowPressRows(); }
 
 void tst_DomForm::mainWindowOpensIt()
 {
     QFETCH(QString, how);
-    const FormShown shown(form1.get());
-    QVERIFY(shown.ok);
-    int readings = 0;
-    const auto watch = whenReadingUp<Tdominoes>([&](Tdominoes *form) {
-        ++readings;
-        QCOMPARE(dominoes, form);
-        QTest::keyClick(form, Qt::Key_Escape);
-    });
-    if (how == QLatin1String("click"))
-        clickAt(form1.get(), form1->DominoBtn);
-    else
-        QTest::keyClick(form1->windowHandle(), Qt::Key_D, how == QLatin1String("D") ? Qt::NoModifier : Qt::AltModifier);
-    QCOMPARE(readings, 1);
-    QVERIFY(dominoes == nullptr);
+    QCOMPARE(readingsOpenedBy<Tdominoes>(bench.form1.get(), how, bench.form1->DominoBtn, Qt::Key_D, dominoes), 1);
 }
 
 QTEST_MAIN(tst_DomForm)
