@@ -53,8 +53,8 @@ TDiceForm::TDiceForm(QWidget *owner)
     Image3 = die("Image3", 234);
 
     Fortune = whiteLabel(this, "Fortune", {54, 92, 259, 101});
+    // No accessible name of its own: a screen reader reads the sentence.
     Fortune->setWordWrap(true);
-    Fortune->setAccessibleName(QStringLiteral("Fortune"));
 
     DiceClick = NewSilverButton(this, "DiceClick", {62, 100, 149, 33}, QStringLiteral("&Roll the Dice"),
                                 QStringLiteral("GLYPH_ROLL"), 1);

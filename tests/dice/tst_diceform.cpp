@@ -9,6 +9,7 @@
 
 #include "../ReadingFixture.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QSet>
 #include <QTest>
@@ -183,6 +184,9 @@ void tst_DiceForm::aThrowIs29TicksThenTheSentenceOfTheLastFaces()
         QVERIFY(form->PrintBtn->isVisible());
         QVERIFY(form->PrintBtn->isEnabled());
         QCOMPARE(QApplication::focusWidget(), form->CancelBtn);
+        // A screen reader finds the sentence.
+        QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(form->Fortune);
+        QVERIFY(spoken && spoken->text(QAccessible::Name).contains(OracleFor(sum)));
 
         // The sentence begins below an empty line, all of it inside the panel.
         const QImage panel = form->Fortune->grab().toImage();
