@@ -61,7 +61,22 @@ void TImage::SetPicture(const QImage &picture)
         return;
     m_picture = picture;
     m_pixmap = QPixmap();
+    UpdateOpaque();
     update();
+}
+
+void TImage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    UpdateOpaque();
+}
+
+void TImage::UpdateOpaque()
+{
+    // A picture that covers the whole control hides what lies beneath, which
+    // then need not be painted first: a tumbling die repaints itself alone.
+    setAttribute(Qt::WA_OpaquePaintEvent,
+                 !m_picture.isNull() && !m_picture.hasAlphaChannel() && m_picture.size() == size());
 }
 
 void TImage::SetCenter(bool center)

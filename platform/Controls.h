@@ -40,10 +40,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void UpdateOpaque();
+
     QImage m_picture;
     mutable QPixmap m_pixmap; // made at the first paint, not before the window shows
     bool m_center = false;

@@ -1,0 +1,89 @@
+# What every bench script shares; sourced, not run. Each script is called as
+#
+#   bench/SCRIPT [BUILD_DIR] [-- OPTIONS...]
+#
+# bench_args BUILD_DIR... sets `build` (default <repo>/build) and the array
+# `bench_options`; bench_build TARGET configures the build dir if needed and
+# builds TARGET; bench_xvfb starts a private Xvfb, sets `bench_display` and
+# stops it on exit; bench_run COMMAND... runs a command on that display inside
+# a private session bus.
+
+bench_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+bench_repo=$(dirname "$bench_here")
+bench_name=$(basename "$0")
+
+bench_args() {
+    build="$bench_repo/build"
+    if [[ $# -gt 0 && $1 != -- ]]; then
+        build=$1
+        shift
+    fi
+    if [[ $# -gt 0 && $1 == -- ]]; then
+        shift
+    fi
+    build=$(realpath -m "$build")
+    bench_options=("$@")
+}
+
+# Configured like the default preset (RelWithDebInfo, Ninja) when new.
+bench_build() {
+    if [[ ! -f $build/CMakeCache.txt ]]; then
+        cmake -S "$bench_repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    fi
+    cmake --build "$build" --target "$1"
+}
+
+# A display of our own, so no window manager or other client gets in the way.
+bench_xvfb_pid=
+bench_xvfb_log=
+bench_display=
+bench_xvfb_cleanup() {
+    if [[ -n $bench_xvfb_pid ]]; then
+        kill "$bench_xvfb_pid" 2>/dev/null || true
+        wait "$bench_xvfb_pid" 2>/dev/null || true
+    fi
+    if [[ -n $bench_xvfb_log ]]; then
+        rm -f "$bench_xvfb_log"
+    fi
+}
+
+bench_xvfb() {
+    bench_xvfb_log=$(mktemp /tmp/omenwick-bench-xvfb.XXXXXX)
+    trap bench_xvfb_cleanup EXIT
+    for n in $(seq 90 99); do
+        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
+        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$bench_xvfb_log" 2>&1 &
+        bench_xvfb_pid=$!
+        for _ in $(seq 200); do
+            if xdpyinfo -display ":$n" >/dev/null 2>&1; then
+                bench_display=":$n"
+                break
+            fi
+            kill -0 "$bench_xvfb_pid" 2>/dev/null || break
+            sleep 0.05
+        done
+        [[ -n $bench_display ]] && break
+        # Lost a race for this number, or it never came up: try the next one.
+        kill "$bench_xvfb_pid" 2>/dev/null || true
+        wait "$bench_xvfb_pid" 2>/dev/null || true
+        bench_xvfb_pid=
+    done
+    if [[ -z $bench_display ]]; then
+        echo "$bench_name: could not start Xvfb on any of :90-:99" >&2
+        cat "$bench_xvfb_log" >&2
+        exit 1
+    fi
+    echo "Xvfb on $bench_display"
+}
+
+# A desktop session always has a session bus. Without one, the first use of
+# accessibility in a Qt program makes libdbus try to autolaunch a bus, a few
+# milliseconds that no user sees.
+bench_run() {
+    local session=()
+    if command -v dbus-run-session >/dev/null; then
+        session=(dbus-run-session --)
+        echo "private session bus: dbus-run-session"
+    fi
+    DISPLAY=$bench_display "${session[@]}" "$@"
+}
