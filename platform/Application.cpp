@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QMessageBox>
 #include <QPalette>
 
 Exception::Exception(const QString &message)
@@ -79,13 +78,12 @@ void TApplication::ShowException(const QString &message)
     if (!text.endsWith(QLatin1Char('.')))
         text += QLatin1Char('.');
     if (m_errorHook) {
-        m_errorHook(m_title, text);
+        m_errorHook(Title(), text);
         return;
     }
-    TMessageBox box(QMessageBox::Critical, m_title, text);
-    box.addButton(QMessageBox::Ok);
+    TMessageForm box(Title(), text, QStringLiteral("ICON_STOP"), QStringLiteral("OK"));
     box.setObjectName(QStringLiteral("ErrorBox"));
-    box.exec();
+    box.ShowModal();
 }
 
 bool TApplication::HelpCommand(unsigned command, unsigned long data)

@@ -1,45 +1,149 @@
 #include "platform/Dialogs.h"
 
 #include "platform/Application.h"
-#include "platform/Forms.h"
+#include "platform/NewBtn.h"
+#include "platform/Pictures.h"
 
-#include <QDialogButtonBox>
-#include <QGuiApplication>
+#include <QApplication>
+#include <QFontDatabase>
+#include <QHash>
+#include <QKeyEvent>
 #include <QMenu>
-#include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
+#include <QWindow>
 
-TMessageBox::TMessageBox(Icon icon, const QString &title, const QString &text)
-    : QMessageBox(icon, title, text)
+namespace {
+const QColor silver(192, 192, 192);
+
+// Room beside the title for the title bar's icon and boxes, whatever the
+// window manager draws.
+constexpr int titleBarBoxes = 120;
+
+// The old dialog units: a quarter of the font's average character width
+// across, an eighth of its height down.
+struct DialogUnits {
+    double x, y;
+    explicit DialogUnits(const QFont &font)
+    {
+        const QFontMetrics fm(font);
+        const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+        x = fm.horizontalAdvance(alphabet) / 52.0 / 4.0;
+        y = fm.height() / 8.0;
+    }
+    int across(int units) const { return qRound(units * x); }
+    int down(int units) const { return qRound(units * y); }
+};
+
+// The title as wide as a window manager may draw it: title bars are mostly
+// bold, in the desktop's title font or one like the System font.
+int titleWidth(const QString &title)
 {
-    if (auto *buttons = findChild<QDialogButtonBox *>())
-        buttons->setCenterButtons(true);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    return std::max(QFontMetrics(font).horizontalAdvance(title), QFontMetrics(SystemFont()).horizontalAdvance(title));
 }
 
-void TMessageBox::showEvent(QShowEvent *event)
+// One transparent copy per icon: the image control keeps a pixmap per image.
+QImage iconPicture(const QString &name)
 {
-    QMessageBox::showEvent(event);
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    move(screen.x() + (screen.width() - width()) / 2, screen.y() + (screen.height() - height()) / 2);
+    static QHash<QString, QImage> icons;
+    auto it = icons.constFind(name);
+    if (it == icons.constEnd())
+        it = icons.insert(name, WithoutBackground(Picture(name)));
+    return *it;
+}
+}
+
+TMessageForm::TMessageForm(const QString &caption, const QString &text, const QString &icon, const QString &button)
+{
+    SetCaption(caption);
+    SetBorderIcons(biSystemMenu);
+    // A dialog tied to the window it speaks for: a window manager keeps it
+    // above that window and minimises the two together, rather than the box
+    // alone with that window still locked.
+    setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+    QWidget *owner = QApplication::activeWindow();
+    if (!owner)
+        owner = Application->MainForm();
+    if (owner && owner->isVisible() && owner->windowHandle()) {
+        create();
+        windowHandle()->setTransientParent(owner->windowHandle());
+    }
+    SetColor(silver);
+    setCursor(Qt::ArrowCursor);
+
+    const QFont font = SystemFont();
+    const DialogUnits du(font);
+    const int margin = du.across(8), top = du.down(8), gap = du.across(10), below = du.down(10);
+    const QSize buttonSize(du.across(50), du.down(14));
+    constexpr int iconSide = 32;
+
+    Image = new TImage(this);
+    Image->setObjectName(QStringLiteral("Image"));
+    Image->setCursor(Qt::ArrowCursor);
+    Image->SetPicture(iconPicture(icon));
+
+    Message = new TLabel(this);
+    Message->setObjectName(QStringLiteral("Message"));
+    Message->SetTransparent(true);
+    Message->SetFontColor(Qt::black);
+    Message->setWordWrap(true);
+    Message->SetCaption(text);
+    // Lines as long as half the screen, as the old boxes broke them.
+    const int widest = QApplication::primaryScreen()->geometry().width() / 2;
+    QSize textSize = QFontMetrics(font).boundingRect(QRect(0, 0, widest, 0), Qt::TextWordWrap, Message->text()).size();
+    textSize.setHeight(std::max(textSize.height(), Message->heightForWidth(textSize.width())));
+
+    const int rowWidth = iconSide + gap + textSize.width();
+    const int width = std::max({rowWidth + 2 * margin, buttonSize.width() + 2 * margin,
+                                titleWidth(caption) + titleBarBoxes});
+    // A box widened for its title keeps icon and text in the middle; a short
+    // text stands level with the middle of the icon.
+    const int left = (width - rowWidth) / 2;
+    const int rowHeight = std::max(iconSide, textSize.height());
+    Image->setGeometry(left, top + (rowHeight - iconSide) / 2, iconSide, iconSide);
+    Message->setGeometry(QRect(QPoint(left + iconSide + gap, top + (rowHeight - textSize.height()) / 2), textSize));
+    const int buttonTop = top + rowHeight + below;
+    OKBtn = NewSilverButton(this, "OKBtn", QRect(QPoint((width - buttonSize.width()) / 2, buttonTop), buttonSize),
+                            button);
+    OKBtn->SetModalResult(mrOk);
+    OKBtn->SetCancel(true);
+    OKBtn->setFocus();
+    SetClientSize(width, buttonTop + buttonSize.height() + top);
+    // Never resized: window managers then offer no maximise box or grip.
+    setFixedSize(size());
+}
+
+bool TMessageForm::event(QEvent *event)
+{
+    // A box without a help context keeps F1 from the window's help request.
+    if (event->type() == QEvent::ShortcutOverride && HelpContext() == 0
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F1) {
+        event->accept();
+        return true;
+    }
+    return TForm::event(event);
+}
+
+void TMessageForm::keyPressEvent(QKeyEvent *event)
+{
+    // The button is the default one, wherever the focus is.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        OKBtn->click();
+        return;
+    }
+    TForm::keyPressEvent(event);
 }
 
 int MessageDlg(const QString &text, TMsgDlgType type, int buttons, int helpContext)
 {
     Q_UNUSED(buttons)
     const bool info = type == mtInformation;
-    TMessageBox box(info ? QMessageBox::Information : QMessageBox::Critical,
-                    info ? QStringLiteral("Information") : QStringLiteral("Error"), text);
+    TMessageForm box(info ? QStringLiteral("Information") : QStringLiteral("Error"), text,
+                     info ? QStringLiteral("ICON_INFORMATION") : QStringLiteral("ICON_STOP"), QStringLiteral("&OK"));
     box.setObjectName(QStringLiteral("MessageDlg"));
-    QPushButton *ok = box.addButton(QStringLiteral("&OK"), QMessageBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("OKBtn"));
-    box.setDefaultButton(ok);
-    box.setEscapeButton(ok);
-    box.setProperty("omenwickHelpContext", helpContext);
-    auto *help = new QShortcut(QKeySequence(Qt::Key_F1), &box);
-    QObject::connect(help, &QShortcut::activated, &box,
-                     [helpContext] { Guarded([&] { Application->HelpContext(helpContext); }); });
-    box.exec();
+    box.SetHelpContext(helpContext);
+    box.ShowModal();
     return mrOk;
 }
 
@@ -57,6 +161,13 @@ void TPopupMenu::Popup(int x, int y)
 {
     QMenu menu;
     menu.setObjectName(objectName());
+    menu.setFont(SystemFont());
+    // The old menus: silver, a black edge, the chosen item white on navy, and
+    // no column kept free for icons as Qt's own style keeps one.
+    menu.setStyleSheet(QStringLiteral(
+        "QMenu { background: rgb(192, 192, 192); color: black; border: 1px solid black; padding: 0px; }"
+        "QMenu::item { padding: 2px 16px 2px 8px; }"
+        "QMenu::item:selected { background: rgb(0, 0, 128); color: white; }"));
     QHash<QAction *, TMenuItem *> items;
     for (TMenuItem *item : std::as_const(m_items)) {
         QAction *action = menu.addAction(item->Caption());

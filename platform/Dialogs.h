@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/Controls.h"
+#include "platform/Forms.h"
 
 #include <QList>
-#include <QMessageBox>
 #include <QString>
 
 class QWidget;
@@ -11,21 +11,29 @@ class QWidget;
 enum TMsgDlgType { mtInformation, mtError };
 enum TMsgDlgBtn { mbOK = 1 };
 
-// The platform's message box as the old one looked: its buttons centred
-// below the text, the box centred on the screen rather than on a window.
-class TMessageBox : public QMessageBox {
+// A message box as the old window system drew one: silver, the icon at the
+// left, the text beside it in the System font, one button centred below.
+// Wide enough for its text and for its title in a window manager's title
+// bar, tall enough for its text. Enter, Esc and a close request all press
+// the button; F1 asks for the box's help context, if it has one.
+class TMessageForm : public TForm {
     Q_OBJECT
 
 public:
-    TMessageBox(Icon icon, const QString &title, const QString &text);
+    TMessageForm(const QString &caption, const QString &text, const QString &icon, const QString &button);
+
+    TImage *Image;
+    TLabel *Message;
+    TColorBtn *OKBtn;
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 // The standard message dialog: the kind's title and icon, the text beside it,
-// the OK button alone (Enter and Esc press it), centred on the screen; F1 asks
-// for the given help context.
+// the OK button alone, centred on the screen; F1 asks for the given help
+// context.
 int MessageDlg(const QString &text, TMsgDlgType type, int buttons, int helpContext);
 
 class TMenuItem : public QObject {

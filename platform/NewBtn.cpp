@@ -152,14 +152,7 @@ void TColorBtn::RebuildGlyphs()
         update();
         return;
     }
-    QImage argb = m_glyph.convertToFormat(QImage::Format_ARGB32);
-    const QRgb transparent = argb.pixel(0, argb.height() - 1);
-    for (int y = 0; y < argb.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(argb.scanLine(y));
-        for (int x = 0; x < argb.width(); ++x)
-            if (line[x] == transparent)
-                line[x] = qRgba(0, 0, 0, 0);
-    }
+    const QImage argb = WithoutBackground(m_glyph);
     const int w = argb.width() / m_numGlyphs;
     for (int i = 0; i < std::min(m_numGlyphs, 2); ++i)
         m_images[i] = QPixmap::fromImage(argb.copy(i * w, 0, w, argb.height()));
@@ -300,6 +293,21 @@ void TColorBtn::paintEvent(QPaintEvent *)
             p.drawRect(textRect.adjusted(-2, -1, 1, 0));
         }
     }
+}
+
+QImage WithoutBackground(const QImage &picture)
+{
+    if (picture.isNull())
+        return picture;
+    QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    const QRgb transparent = argb.pixel(0, argb.height() - 1);
+    for (int y = 0; y < argb.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(argb.scanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (line[x] == transparent)
+                line[x] = qRgba(0, 0, 0, 0);
+    }
+    return argb;
 }
 
 TColorBtn *NewSilverButton(QWidget *parent, const char *name, const QRect &bounds, const QString &caption,

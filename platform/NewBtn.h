@@ -87,6 +87,10 @@ private:
     int m_modalResult = 0;
 };
 
+// The picture with the colour of its bottom-left pixel made transparent: how
+// glyphs and icons leave out their background.
+QImage WithoutBackground(const QImage &picture);
+
 // A button as the reading windows store theirs: silver face, black caption,
 // the glyph (normal and greyed image) left of it.
 TColorBtn *NewSilverButton(QWidget *parent, const char *name, const QRect &bounds, const QString &caption,

@@ -107,7 +107,7 @@ TForm1::~TForm1()
 
 void TForm1::FormCreate()
 {
-    SplashForm = new TSplashForm(nullptr);
+    // Set up first, so it runs also when the splash cannot be made.
     struct Finally {
         ~Finally()
         {
@@ -119,6 +119,7 @@ void TForm1::FormCreate()
                 TSplashForm::NameHelpFile();
         }
     } finally;
+    SplashForm = new TSplashForm(nullptr);
     SplashForm->DoCreate();
     SplashForm->ShowModal();
 }

@@ -66,6 +66,8 @@ QList<Picture> allPictures()
         {"GLYPH_OPTIONS", 32, 32, 4},
         {"MAINICON", 32, 32, 4},
         {"GLYPH_STOCKCANCEL", 36, 18, 4},
+        {"ICON_INFORMATION", 32, 32, 4},
+        {"ICON_STOP", 32, 32, 4},
         {"CARDBACK_DECK", 71, 95, 4},
         {"CARDBACK_SLOT", 71, 95, 4},
         {"GLYPH_CARDCANCEL", 36, 18, 8},
@@ -338,6 +340,9 @@ void TestPictures::glyphBackgroundIsOlive_data()
     QTest::addColumn<QString>("name");
     for (const char* g : buttonGlyphs)
         QTest::newRow(g) << QString::fromLatin1(g);
+    // A message box leaves out its icon's background the same way.
+    for (const char* icon : {"ICON_INFORMATION", "ICON_STOP"})
+        QTest::newRow(icon) << QString::fromLatin1(icon);
 }
 
 void TestPictures::glyphBackgroundIsOlive()

@@ -1,11 +1,12 @@
 #include "platform/Application.h"
+#include "platform/Pictures.h"
 #include "platform/WinHelp.h"
 #include "shell/Cardunit.h"
 #include "shell/Globals.h"
 #include "shell/OpenReading.h"
 
+#include <QAccessible>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -65,6 +66,7 @@ private slots:
     void f1AsksForTheFocusedButtonsTopic_data();
     void f1AsksForTheFocusedButtonsTopic();
     void helpButtonAsksForContents();
+    void optionsMenuOpensAboutAtItsPoint_data();
     void optionsMenuOpensAboutAtItsPoint();
     void aboutBoxAnyNumberOfTimes();
     void rightClickOpensNoMenu();
@@ -307,24 +309,44 @@ void tst_MainWindow::helpButtonAsksForContents()
     QCOMPARE(helpCalls[0].file, QStringLiteral("OMENWICK.HLP"));
 }
 
+void tst_MainWindow::optionsMenuOpensAboutAtItsPoint_data()
+{
+    QTest::addColumn<QString>("choose");
+    QTest::newRow("left button") << "left";
+    QTest::newRow("right button") << "right"; // either mouse button chooses an item
+    QTest::newRow("its letter") << "A";
+}
+
 void tst_MainWindow::optionsMenuOpensAboutAtItsPoint()
 {
+    QFETCH(QString, choose);
     QPoint menuAt;
     QStringList items;
+    QFont font;
+    QImage plain, selected;
+    QRect item;
     QString aboutText;
     auto *poll = new QTimer(this);
     poll->setInterval(5);
     connect(poll, &QTimer::timeout, this, [&] {
-        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()); menu && plain.isNull()) {
             menuAt = menu->pos();
+            font = menu->font();
             for (QAction *a : menu->actions())
                 items << a->text();
-            // Either mouse button chooses an item.
-            QTest::mouseClick(menu, Qt::RightButton, {}, menu->actionGeometry(menu->actions()[0]).center());
-        } else if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            aboutText = box->text();
+            QAction *about = menu->actions().value(0);
+            item = menu->actionGeometry(about);
+            plain = menu->grab().toImage();
+            menu->setActiveAction(about);
+            selected = menu->grab().toImage();
+            if (choose == "A")
+                QTest::keyClick(menu, Qt::Key_A);
+            else
+                QTest::mouseClick(menu, choose == "left" ? Qt::LeftButton : Qt::RightButton, {}, item.center());
+        } else if (auto *box = qobject_cast<TMessageForm *>(QApplication::activeModalWidget())) {
+            aboutText = box->Message->text();
             poll->stop();
-            QTest::keyClick(box, Qt::Key_Escape);
+            QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
         }
     });
     poll->start();
@@ -335,37 +357,76 @@ void tst_MainWindow::optionsMenuOpensAboutAtItsPoint()
     QCOMPARE(menuAt, form->mapToGlobal(form->OptionBtn->pos()) - QPoint(4, 23));
     QCOMPARE(items, QStringList{QStringLiteral("&About")});
     QCOMPARE(aboutText, QStringLiteral("Omenwick 1.1a"));
+
+    // Silver inside a black edge, black text in the System font starting
+    // near the left edge: no column kept free for icons.
+    QCOMPARE(font, SystemFont());
+    const QRgb black = qRgb(0, 0, 0), white = qRgb(255, 255, 255), navy = qRgb(0, 0, 128);
+    QCOMPARE(plain.pixel(0, 0), black);
+    QCOMPARE(plain.pixel(plain.width() - 1, plain.height() - 1), black);
+    QCOMPARE(plain.pixel(plain.width() - 3, item.center().y()), qRgb(192, 192, 192));
+    const auto leftmost = [&](const QImage &shot, QRgb ink) {
+        for (int x = item.left(); x <= item.right(); ++x)
+            for (int y = item.top(); y <= item.bottom(); ++y)
+                if (shot.pixel(x, y) == ink)
+                    return x;
+        return -1;
+    };
+    const int text = leftmost(plain, black);
+    QVERIFY2(text > 0 && text < 16, qPrintable(QString("text starts at x %1").arg(text)));
+    // The chosen item white on navy, right across the menu.
+    QCOMPARE(selected.pixel(item.left(), item.center().y()), navy);
+    QCOMPARE(selected.pixel(item.right(), item.center().y()), navy);
+    QCOMPARE(leftmost(selected, white), text);
+    QCOMPARE(selected.pixel(0, 0), black);
 }
 
 void tst_MainWindow::aboutBoxAnyNumberOfTimes()
 {
+    // Enter, Esc and the window manager's close all end it.
     for (int round = 0; round < 3; ++round) {
         helpCalls.clear();
-        QString title, button;
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        int buttonCount = 0;
+        QString name, title, text, spokenText, spokenButton;
+        QImage icon;
+        QStringList buttons;
         bool centredOnScreen = false, buttonCentred = false;
         const auto watch = whenModal([&](QWidget *modal) {
-            auto *box = qobject_cast<QMessageBox *>(modal);
-            QVERIFY(box);
-            title = box->windowTitle();
-            icon = box->icon();
-            buttonCount = int(box->buttons().size());
-            button = box->buttons().value(0)->text();
-            QAbstractButton *ok = box->buttons().value(0);
-            centredOnScreen = box->pos() == QPoint((1024 - box->width()) / 2, (768 - box->height()) / 2);
-            buttonCentred = qAbs(ok->mapTo(box, ok->rect().center()).x() - box->width() / 2) <= 2;
-            QTest::keyClick(box, Qt::Key_F1);
-            QTest::keyClick(box, round % 2 ? Qt::Key_Escape : Qt::Key_Return);
+            auto *box = qobject_cast<TMessageForm *>(modal);
+            if (!box) {
+                modal->close();
+                return;
+            }
+            name = box->objectName();
+            title = box->Caption();
+            text = box->Message->text();
+            icon = box->Image->Picture();
+            for (const TColorBtn *b : box->findChildren<TColorBtn *>())
+                buttons << b->objectName() + ' ' + b->Caption();
+            spokenText = QAccessible::queryAccessibleInterface(box->Message)->text(QAccessible::Name);
+            spokenButton = QAccessible::queryAccessibleInterface(box->OKBtn)->text(QAccessible::Name);
+            centredOnScreen = QPoint(box->Left(), box->Top()) == QPoint((1024 - box->Width()) / 2, (768 - box->Height()) / 2);
+            buttonCentred = qAbs(box->OKBtn->geometry().center().x() - box->width() / 2) <= 1;
+            // The main window takes no click meanwhile.
+            QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, form->HelpBtn->geometry().center());
+            QTest::keyClick(box->windowHandle(), Qt::Key_F1);
+            if (round == 2)
+                box->close();
+            else
+                QTest::keyClick(box->windowHandle(), round == 0 ? Qt::Key_Return : Qt::Key_Escape);
         });
         form->About1Click(nullptr);
+        QCOMPARE(name, QStringLiteral("MessageDlg"));
         QCOMPARE(title, QStringLiteral("Information"));
-        QCOMPARE(icon, QMessageBox::Information);
-        QCOMPARE(buttonCount, 1);
-        QCOMPARE(button, QStringLiteral("&OK"));
+        QCOMPARE(text, QStringLiteral("Omenwick 1.1a"));
+        QCOMPARE(icon, WithoutBackground(Picture(QStringLiteral("ICON_INFORMATION"))));
+        QCOMPARE(buttons, QStringList{QStringLiteral("OKBtn &OK")});
+        QCOMPARE(spokenText, text);
+        QCOMPARE(spokenButton, QStringLiteral("OK"));
         QVERIFY(centredOnScreen);
         QVERIFY(buttonCentred);
+        // F1 alone reached the help; the click on Help did not.
         QCOMPARE(helpCalls.size(), 1);
+        QCOMPARE(helpCalls[0].command, HELP_CONTEXT);
         QCOMPARE(helpCalls[0].data, 12ul);
     }
 }
@@ -410,17 +471,22 @@ void tst_MainWindow::openingErrorsReachTheErrorBox()
     QFETCH(int, failAt);
     QFETCH(QString, text);
     ProbeForm::failAt = failAt;
-    QString caption, shown;
+    QString name, caption, shown;
     const auto watch = whenModal([&](QWidget *modal) {
-        auto *box = qobject_cast<QMessageBox *>(modal);
-        QVERIFY(box);
-        caption = box->windowTitle();
-        shown = box->text();
-        QTest::keyClick(box, Qt::Key_Return);
+        auto *box = qobject_cast<TMessageForm *>(modal);
+        if (!box) {
+            modal->close();
+            return;
+        }
+        name = box->objectName();
+        caption = box->Caption();
+        shown = box->Message->text();
+        QTest::keyClick(box->windowHandle(), Qt::Key_Return);
     });
     // As a click handler runs it: inside the layer's guard.
     Guarded([] { OpenReading(ProbeForm::reference); });
     ProbeForm::failAt = 0;
+    QCOMPARE(name, QStringLiteral("ErrorBox"));
     QCOMPARE(caption, QStringLiteral("Omenwick"));
     QCOMPARE(shown, text);
     QVERIFY(ProbeForm::reference == nullptr);

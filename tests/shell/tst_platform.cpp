@@ -1,12 +1,16 @@
 #include "platform/Application.h"
 #include "platform/Controls.h"
+#include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/NewBtn.h"
+#include "platform/Pictures.h"
+#include "platform/WinHelp.h"
 
 #include <QCloseEvent>
-#include <QMessageBox>
+#include <QFontDatabase>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include "ModalHelper.h"
 
@@ -24,12 +28,43 @@ protected:
         canClose = allow;
     }
 };
+
+const QRgb silver = qRgb(192, 192, 192);
+const QRgb black = qRgb(0, 0, 0);
+
+// Ends a message box the way a user would.
+void dismiss(TMessageForm *box, const QString &how)
+{
+    if (how == "Enter")
+        QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+    else if (how == "Esc")
+        QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
+    else if (how == "click")
+        QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {}, box->OKBtn->geometry().center());
+    else
+        box->close(); // the window manager's close
+}
+
+// The icon as drawn: its own colours, the face where it is transparent.
+bool showsIcon(const QImage &shot, QPoint at, const QString &name)
+{
+    const QImage icon = Picture(name).convertToFormat(QImage::Format_RGB32);
+    const QRgb background = icon.pixel(0, icon.height() - 1);
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x) {
+            const QRgb want = icon.pixel(x, y) == background ? silver : icon.pixel(x, y);
+            if (shot.pixel(at + QPoint(x, y)) != want)
+                return false;
+        }
+    return true;
+}
 }
 
 class tst_Platform : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { InitApplication(); }
     void init() { Application->SetTitle(QStringLiteral("Omenwick")); }
     void cleanup() { QTRY_VERIFY(QApplication::activeModalWidget() == nullptr); }
 
@@ -43,6 +78,8 @@ private slots:
     void mnemonicIsTheMarkedLetter();
     void errorBoxForm_data();
     void errorBoxForm();
+    void messageBoxLook_data();
+    void messageBoxLook();
     void memoLinesAndCaret();
 };
 
@@ -177,28 +214,139 @@ void tst_Platform::errorBoxForm_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("full stop added") << "Printer selected is not valid" << "Printer selected is not valid.";
-    QTest::newRow("not doubled") << "Out of paper." << "Out of paper.";
+    QTest::addColumn<QString>("how");
+    QTest::newRow("full stop added, Enter") << "Printer selected is not valid" << "Printer selected is not valid." << "Enter";
+    QTest::newRow("not doubled, Esc") << "Out of paper." << "Out of paper." << "Esc";
+    QTest::newRow("click") << "Out of paper." << "Out of paper." << "click";
+    QTest::newRow("window manager's close") << "Out of paper." << "Out of paper." << "close";
 }
 
 void tst_Platform::errorBoxForm()
 {
     QFETCH(QString, message);
     QFETCH(QString, shown);
-    QString title, text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QFETCH(QString, how);
+    int helpAsked = 0;
+    SetWinHelpHook([&](QWidget *, const QString &, unsigned, unsigned long) { return ++helpAsked, true; });
+    QString name, title, text;
+    QImage icon;
+    QStringList buttons;
     const auto watch = whenModal([&](QWidget *modal) {
-        auto *box = qobject_cast<QMessageBox *>(modal);
-        QVERIFY(box);
-        title = box->windowTitle();
-        text = box->text();
-        icon = box->icon();
-        QTest::keyClick(box, Qt::Key_Return);
+        auto *box = qobject_cast<TMessageForm *>(modal);
+        if (!box) {
+            modal->close();
+            return;
+        }
+        name = box->objectName();
+        title = box->Caption();
+        text = box->Message->text();
+        icon = box->Image->Picture();
+        for (const TColorBtn *b : box->findChildren<TColorBtn *>())
+            buttons << b->Caption();
+        QTest::keyClick(box->windowHandle(), Qt::Key_F1); // no help behind an error
+        dismiss(box, how);
     });
     Guarded([&] { throw Exception(message); });
+    SetWinHelpHook({});
+    QCOMPARE(name, QStringLiteral("ErrorBox"));
     QCOMPARE(title, QStringLiteral("Omenwick"));
     QCOMPARE(text, shown);
-    QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(icon, WithoutBackground(Picture(QStringLiteral("ICON_STOP"))));
+    QCOMPARE(buttons, QStringList{QStringLiteral("OK")});
+    QCOMPARE(helpAsked, 0);
+}
+
+void tst_Platform::messageBoxLook_data()
+{
+    QTest::addColumn<QString>("appTitle");
+    QTest::addColumn<QString>("text"); // empty: the About box
+    QTest::addColumn<QString>("icon");
+    const QString longText = QStringLiteral("The printer is not ready. Check that it is switched on, that it has "
+                                            "paper and that its cable is plugged in, then print again. If it still "
+                                            "prints nothing, choose another printer.");
+    QTest::newRow("About box") << "Omenwick" << QString() << "ICON_INFORMATION";
+    QTest::newRow("error box") << "Omenwick" << "Not enough timers available." << "ICON_STOP";
+    QTest::newRow("long text") << "Omenwick" << longText << "ICON_STOP";
+    QTest::newRow("title wider than the text") << "Omenwick, the Fortune Teller" << "Out of paper." << "ICON_STOP";
+}
+
+void tst_Platform::messageBoxLook()
+{
+    QFETCH(QString, appTitle);
+    QFETCH(QString, text);
+    QFETCH(QString, icon);
+    Application->SetTitle(appTitle);
+    QImage shot;
+    QString title;
+    QRect image, label, ok, outer;
+    QFont labelFont, buttonFont;
+    bool textFits = false, fixedSize = false;
+    const auto watch = whenModal([&](QWidget *modal) {
+        auto *box = qobject_cast<TMessageForm *>(modal);
+        if (box) {
+            shot = box->grab().toImage();
+            title = box->Caption();
+            image = box->Image->geometry();
+            label = box->Message->geometry();
+            ok = box->OKBtn->geometry();
+            outer = QRect(box->Left(), box->Top(), box->Width(), box->Height());
+            labelFont = box->Message->font();
+            buttonFont = box->OKBtn->font();
+            textFits = box->Message->heightForWidth(label.width()) <= label.height();
+            fixedSize = box->minimumSize() == box->maximumSize();
+        }
+        QTest::keyClick(modal->windowHandle(), Qt::Key_Return);
+    });
+    if (text.isEmpty())
+        MessageDlg(QStringLiteral("Omenwick 1.1a"), mtInformation, mbOK, 12);
+    else
+        Application->ShowException(text);
+    QVERIFY(!shot.isNull());
+
+    // Silver face; the icon at the left, the text beside it, the button below both.
+    QCOMPARE(shot.pixel(1, 1), silver);
+    QCOMPARE(shot.pixel(shot.width() - 2, shot.height() - 2), silver);
+    QVERIFY2(showsIcon(shot, image.topLeft(), icon), "not the icon, or not transparent");
+    QVERIFY(image.right() < label.left());
+    QVERIFY(ok.top() > std::max(image.bottom(), label.bottom()));
+    QVERIFY(qAbs(ok.center().x() - shot.width() / 2) <= 1);
+
+    // Black text in the System font, all of it inside the box.
+    QCOMPARE(labelFont, SystemFont());
+    QCOMPARE(buttonFont, SystemFont());
+    int ink = 0;
+    for (int y = label.top(); y <= label.bottom(); ++y)
+        for (int x = label.left(); x <= label.right(); ++x)
+            ink += shot.pixel(x, y) == black ? 1 : 0;
+    QVERIFY(ink > 20);
+    QVERIFY(textFits);
+    QVERIFY(shot.rect().contains(label));
+    QVERIFY(shot.width() <= 1024);
+
+    // The button's bevel down its middle: black edge, white highlight, grey shadow, black edge.
+    const int x = ok.center().x();
+    const auto column = [&](int from, int to) {
+        QList<QRgb> c;
+        for (int y = from; y <= to; ++y)
+            c << shot.pixel(x, y);
+        return c;
+    };
+    QCOMPARE(shot.pixel(x, ok.top()), black);
+    QVERIFY(column(ok.top() + 1, ok.top() + 2).contains(qRgb(255, 255, 255)));
+    QVERIFY(column(ok.bottom() - 2, ok.bottom() - 1).contains(qRgb(128, 128, 128)));
+    QCOMPARE(shot.pixel(x, ok.bottom()), black);
+
+    // Room for the whole title beside a title bar's icon and boxes, in the
+    // title font or the System font, whichever is wider.
+    QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    titleFont.setBold(true);
+    const int titleWidth = std::max(QFontMetrics(titleFont).horizontalAdvance(title),
+                                    QFontMetrics(SystemFont()).horizontalAdvance(title));
+    QVERIFY2(shot.width() >= titleWidth + 80, qPrintable(QString("%1 px for \"%2\"").arg(shot.width()).arg(title)));
+
+    // Centred on the screen, and never resized.
+    QCOMPARE(outer.topLeft(), QPoint((1024 - outer.width()) / 2, (768 - outer.height()) / 2));
+    QVERIFY(fixedSize);
 }
 
 void tst_Platform::memoLinesAndCaret()

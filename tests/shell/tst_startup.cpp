@@ -15,6 +15,7 @@ class tst_Startup : public QObject {
 private slots:
     void splashFirstThenMainWindowThenExit_data();
     void splashFirstThenMainWindowThenExit();
+    void withoutATimerForTheSplashStartUpGoesOn();
 };
 
 void tst_Startup::splashFirstThenMainWindowThenExit_data()
@@ -127,6 +128,35 @@ void tst_Startup::splashFirstThenMainWindowThenExit()
     QCOMPARE(iconText, QStringLiteral("Omenwick"));
     QCOMPARE(captionWhenMainShows, QStringLiteral("Omenwick!"));
     QVERIFY(Form1 == nullptr);
+}
+
+void tst_Startup::withoutATimerForTheSplashStartUpGoesOn()
+{
+    // The splash cannot be made: its error shows before the title is set,
+    // and the main window comes up with help named all the same.
+    Application->SetHelpFile(QString());
+    QList<QStringList> boxes;
+    Application->SetErrorBoxHook([&](const QString &caption, const QString &text) {
+        boxes << QStringList{caption, text};
+        TTimer::SetTimersExhausted(false);
+    });
+    TTimer::SetTimersExhausted(true);
+    QString helpFileWhenMainShows;
+    QTimer watch;
+    watch.setInterval(2);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (Form1 && Form1->isVisible() && helpFileWhenMainShows.isNull()) {
+            helpFileWhenMainShows = Application->HelpFile();
+            QTimer::singleShot(20, Form1, [] { QTest::keyClick(Form1, Qt::Key_Escape); });
+        }
+    });
+    watch.start();
+    const int code = StartOmenwick();
+    Application->SetErrorBoxHook({});
+    TTimer::SetTimersExhausted(false);
+    QCOMPARE(code, 0);
+    QCOMPARE(boxes, (QList<QStringList>{{QStringLiteral("Omenwick"), QStringLiteral("Not enough timers available.")}}));
+    QCOMPARE(helpFileWhenMainShows, QStringLiteral("OMENWICK.HLP"));
 }
 
 QTEST_MAIN(tst_Startup)

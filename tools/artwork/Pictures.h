@@ -21,6 +21,10 @@ Canvas stockCancelGlyph();
 Canvas cardCancelGlyph();
 Canvas printGlyph();
 
+// Icons.cpp: the icons of the message boxes, information and stop.
+Canvas informationIcon();
+Canvas stopIcon();
+
 // Cards.cpp: card n of the meanings table, 1..52, and the two backs.
 Canvas cardFace(int n);
 Canvas deckBack();

@@ -41,6 +41,9 @@ const Entry pictures[] = {
     {"MAINICON", artwork::mainIcon},
     // Stock glyph of a cancel-kind button
     {"GLYPH_STOCKCANCEL", artwork::stockCancelGlyph},
+    // Icons of the message boxes
+    {"ICON_INFORMATION", artwork::informationIcon},
+    {"ICON_STOP", artwork::stopIcon},
     // Card reading window
     {"CARD", 1, 52, artwork::cardFace},
     {"CARDBACK_DECK", artwork::deckBack},
