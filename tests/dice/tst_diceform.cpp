@@ -80,6 +80,8 @@ private slots:
     void oneThrowPerWindow();
     void withoutATimerTheWindowStaysReady();
     void everySumComesUpAndTheExtremesOnlyOneWay();
+    void tabOrder_data();
+    void tabOrder();
     void f1OpensTopic4();
     void pointers_data();
     void pointers();
@@ -360,6 +362,28 @@ void tst_DiceForm::everySumComesUpAndTheExtremesOnlyOneWay()
         sums << sum;
     }
     QCOMPARE(sums.size(), 16);
+}
+
+void tst_DiceForm::tabOrder_data()
+{
+    QTest::addColumn<bool>("thrown");
+    QTest::addColumn<QStringList>("chain"); // from the focus at that moment on
+    QTest::newRow("ready") << false << QStringList{"DiceClick", "CancelBtn", "DiceClick"};
+    QTest::newRow("finished") << true << QStringList{"CancelBtn", "PrintBtn", "CancelBtn"};
+}
+
+void tst_DiceForm::tabOrder()
+{
+    QFETCH(bool, thrown);
+    QFETCH(QStringList, chain);
+    QVERIFY(runDice([&](TDiceForm *form) {
+        if (thrown) {
+            QTest::keyClick(form, Qt::Key_R, Qt::AltModifier);
+            tickToTheEnd(form);
+        }
+        QCOMPARE(QApplication::focusWidget()->objectName(), chain.first());
+        verifyTabChain(chain);
+    }));
 }
 
 void tst_DiceForm::f1OpensTopic4()
