@@ -386,22 +386,11 @@ void tst_MainWindow::aboutBoxAnyNumberOfTimes()
     // Enter, Esc and the window manager's close all end it.
     for (int round = 0; round < 3; ++round) {
         helpCalls.clear();
-        QString name, title, text, spokenText, spokenButton;
-        QImage icon;
-        QStringList buttons;
+        BoxSeen seen;
+        QString spokenText, spokenButton;
         bool centredOnScreen = false, buttonCentred = false;
-        const auto watch = whenModal([&](QWidget *modal) {
-            auto *box = qobject_cast<TMessageForm *>(modal);
-            if (!box) {
-                modal->close();
-                return;
-            }
-            name = box->objectName();
-            title = box->Caption();
-            text = box->Message->text();
-            icon = box->Image->Picture();
-            for (const TColorBtn *b : box->findChildren<TColorBtn *>())
-                buttons << b->objectName() + ' ' + b->Caption();
+        const auto watch = whenMessageBox([&](TMessageForm *box) {
+            seen.read(box, true);
             spokenText = QAccessible::queryAccessibleInterface(box->Message)->text(QAccessible::Name);
             spokenButton = QAccessible::queryAccessibleInterface(box->OKBtn)->text(QAccessible::Name);
             centredOnScreen = QPoint(box->Left(), box->Top()) == QPoint((1024 - box->Width()) / 2, (768 - box->Height()) / 2);
@@ -415,12 +404,12 @@ void tst_MainWindow::aboutBoxAnyNumberOfTimes()
                 QTest::keyClick(box->windowHandle(), round == 0 ? Qt::Key_Return : Qt::Key_Escape);
         });
         form->About1Click(nullptr);
-        QCOMPARE(name, QStringLiteral("MessageDlg"));
-        QCOMPARE(title, QStringLiteral("Information"));
-        QCOMPARE(text, QStringLiteral("Omenwick 1.1a"));
-        QCOMPARE(icon, WithoutBackground(Picture(QStringLiteral("ICON_INFORMATION"))));
-        QCOMPARE(buttons, QStringList{QStringLiteral("OKBtn &OK")});
-        QCOMPARE(spokenText, text);
+        QCOMPARE(seen.name, QStringLiteral("MessageDlg"));
+        QCOMPARE(seen.title, QStringLiteral("Information"));
+        QCOMPARE(seen.text, QStringLiteral("Omenwick 1.1a"));
+        QCOMPARE(seen.icon, WithoutBackground(Picture(QStringLiteral("ICON_INFORMATION"))));
+        QCOMPARE(seen.buttons, QStringList{QStringLiteral("OKBtn &OK")});
+        QCOMPARE(spokenText, seen.text);
         QCOMPARE(spokenButton, QStringLiteral("OK"));
         QVERIFY(centredOnScreen);
         QVERIFY(buttonCentred);
@@ -471,24 +460,17 @@ void tst_MainWindow::openingErrorsReachTheErrorBox()
     QFETCH(int, failAt);
     QFETCH(QString, text);
     ProbeForm::failAt = failAt;
-    QString name, caption, shown;
-    const auto watch = whenModal([&](QWidget *modal) {
-        auto *box = qobject_cast<TMessageForm *>(modal);
-        if (!box) {
-            modal->close();
-            return;
-        }
-        name = box->objectName();
-        caption = box->Caption();
-        shown = box->Message->text();
+    BoxSeen seen;
+    const auto watch = whenMessageBox([&](TMessageForm *box) {
+        seen.read(box);
         QTest::keyClick(box->windowHandle(), Qt::Key_Return);
     });
     // As a click handler runs it: inside the layer's guard.
     Guarded([] { OpenReading(ProbeForm::reference); });
     ProbeForm::failAt = 0;
-    QCOMPARE(name, QStringLiteral("ErrorBox"));
-    QCOMPARE(caption, QStringLiteral("Omenwick"));
-    QCOMPARE(shown, text);
+    QCOMPARE(seen.name, QStringLiteral("ErrorBox"));
+    QCOMPARE(seen.title, QStringLiteral("Omenwick"));
+    QCOMPARE(seen.text, text);
     QVERIFY(ProbeForm::reference == nullptr);
     // Still usable: a click on Help goes through.
     QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, form->HelpBtn->geometry().center());

@@ -228,31 +228,19 @@ void tst_Platform::errorBoxForm()
     QFETCH(QString, how);
     int helpAsked = 0;
     SetWinHelpHook([&](QWidget *, const QString &, unsigned, unsigned long) { return ++helpAsked, true; });
-    QString name, title, text;
-    QImage icon;
-    QStringList buttons;
-    const auto watch = whenModal([&](QWidget *modal) {
-        auto *box = qobject_cast<TMessageForm *>(modal);
-        if (!box) {
-            modal->close();
-            return;
-        }
-        name = box->objectName();
-        title = box->Caption();
-        text = box->Message->text();
-        icon = box->Image->Picture();
-        for (const TColorBtn *b : box->findChildren<TColorBtn *>())
-            buttons << b->Caption();
+    BoxSeen seen;
+    const auto watch = whenMessageBox([&](TMessageForm *box) {
+        seen.read(box);
         QTest::keyClick(box->windowHandle(), Qt::Key_F1); // no help behind an error
         dismiss(box, how);
     });
     Guarded([&] { throw Exception(message); });
     SetWinHelpHook({});
-    QCOMPARE(name, QStringLiteral("ErrorBox"));
-    QCOMPARE(title, QStringLiteral("Omenwick"));
-    QCOMPARE(text, shown);
-    QCOMPARE(icon, WithoutBackground(Picture(QStringLiteral("ICON_STOP"))));
-    QCOMPARE(buttons, QStringList{QStringLiteral("OK")});
+    QCOMPARE(seen.name, QStringLiteral("ErrorBox"));
+    QCOMPARE(seen.title, QStringLiteral("Omenwick"));
+    QCOMPARE(seen.text, shown);
+    QCOMPARE(seen.icon, WithoutBackground(Picture(QStringLiteral("ICON_STOP"))));
+    QCOMPARE(seen.buttons, QStringList{QStringLiteral("OK")});
     QCOMPARE(helpAsked, 0);
 }
 
