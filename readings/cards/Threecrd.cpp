@@ -2,6 +2,7 @@
 
 #include "platform/Pictures.h"
 #include "platform/Random.h"
+#include "printing/PrintReading.h"
 #include "readings/cards/CardText.h"
 #include "shell/Globals.h"
 
@@ -77,6 +78,12 @@ TCardForm::TCardForm(QWidget *owner)
     M->Add(QString());
     M->hide();
 
+    // Its stored settings: every visible picture and text box, one inch in.
+    PrintPage1 = new TPrintPage(this);
+    PrintPage1->setObjectName(QStringLiteral("PrintPage1"));
+    PrintPage1->PrintTags = 0;
+    PrintPage1->DesignPixelsPerInch = 96;
+
     setTabOrder(CancelBtn, PrintBtn);
     setTabOrder(PrintBtn, M);
     SetClientSize(407, 400); // FormShow sets the height that shows
@@ -150,7 +157,7 @@ void TCardForm::FormClose(TCloseAction &action)
 
 void TCardForm::PrintBtnClick(QObject *)
 {
-    // Printing the finished reading comes later; the button is already here.
+    PrintReadingPage({this, PrintPage1, PrintBtn, CancelBtn, CardDeck, Label1, M});
 }
 
 TImage *TCardForm::Slot(int slot) const

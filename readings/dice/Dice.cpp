@@ -2,6 +2,7 @@
 
 #include "platform/Pictures.h"
 #include "platform/Random.h"
+#include "printing/PrintReading.h"
 #include "readings/dice/Oracle.h"
 
 namespace {
@@ -144,7 +145,7 @@ void TDiceForm::FormClose(TCloseAction &action)
 
 void TDiceForm::PrintBtnClick(QObject *)
 {
-    // Printing the finished reading comes later; the button is already here.
+    PrintDiceReading(this, PrintScale, CancelBtn, PrintBtn);
 }
 
 void TDiceForm::ThrowThree()

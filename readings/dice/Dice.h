@@ -3,6 +3,7 @@
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 #include "platform/NewBtn.h"
+#include "platform/Printer.h"
 
 // The dice reading window: three dice tumble for 29 throws, and the oracle
 // speaks for the sum of the last.
@@ -23,6 +24,7 @@ public:
     TColorBtn *CancelBtn;
     TColorBtn *PrintBtn;
     TTimer *Timer1;
+    TPrintScale PrintScale = poPrintToFit;
 
     // The state of this reading; a new reading is a new window.
     int DiceTotal = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/Pictures.h"
 #include "platform/Random.h"
+#include "printing/PrintReading.h"
 #include "readings/dominoes/DomMeanings.h"
 
 namespace {
@@ -74,6 +75,12 @@ Tdominoes::Tdominoes(QWidget *owner)
     M->Add(QStringLiteral("M")); // the stored text; FormShow empties it
     M->hide();
 
+    // Its stored settings: every visible picture and text box, one inch in.
+    PrintPage1 = new TPrintPage(this);
+    PrintPage1->setObjectName(QStringLiteral("PrintPage1"));
+    PrintPage1->PrintTags = 0;
+    PrintPage1->DesignPixelsPerInch = 96;
+
     setTabOrder(CancelBtn, PrintBtn);
     setTabOrder(PrintBtn, M);
     SetClientSize(427, 380); // FormShow sets the height that shows
@@ -132,7 +139,7 @@ void Tdominoes::FormClose(TCloseAction &action)
 
 void Tdominoes::PrintBtnClick(QObject *)
 {
-    // Printing the finished reading comes later; the button is already here.
+    PrintReadingPage({this, PrintPage1, PrintBtn, CancelBtn, Deck, Label1, M});
 }
 
 void Tdominoes::DomText(int n)

@@ -3,6 +3,7 @@
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 #include "platform/NewBtn.h"
+#include "platform/Printpag.h"
 
 #include <array>
 
@@ -24,6 +25,7 @@ public:
     TColorBtn *CancelBtn;
     TColorBtn *PrintBtn;
     TMemo *M;
+    TPrintPage *PrintPage1;
 
     // The state of this reading; a new reading is a new window.
     std::array<bool, 29> TileUsed{}; // indexed 1..28

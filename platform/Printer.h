@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <functional>
+
+class QPaintDevice;
+class QPainter;
+class QWidget;
+
+// One page on the system's default printer, CUPS's default destination.
+//
+// The page is drawn into a PDF in the printer's own paper size, orientation,
+// printable area and resolution, so pictures and text go to the printer as
+// they are instead of as a page-sized bitmap. Coordinates are printer pixels
+// from the printable area's top-left corner. The job is then handed to CUPS
+// and followed until the print system has either passed it on or given it up,
+// while the program's windows go on being served.
+//
+// Raises "Printer selected is not valid" when there is no default printer or
+// it cannot be asked for its paper; any other failure raises the print
+// system's own reason. A page that was begun is always handed over, also when
+// drawing it fails half-way.
+void PrintOnePage(const QString &jobName, const std::function<void(QPainter &page)> &draw);
+
+// A job's name: the program's title and the window's.
+QString JobNameFor(const QWidget *form);
+
+// Test seam: while set, pages are drawn on this device and go to no printer.
+void SetPageDevice(QPaintDevice *device);
+
+// The resolution of the page, when something other than the printer's own is
+// wanted (a benchmark); 0 goes back to the printer's.
+void SetPrintResolutionOverride(int dotsPerInch);
+
+// The size in which a picture of w x h is printed to fit a printable area of
+// W x H, keeping its proportions: as high as the area when it is then
+// narrower than the area, otherwise as wide.
+QSize FitToPage(QSize picture, QSize printable);
+
+// How a window's print operation scales its picture.
+enum TPrintScale { poPrintToFit };
+
+// A window's own print operation: a picture of its client area as it draws
+// itself now, made apart from the screen at screen resolution, printed at the
+// printable area's corner.
+void PrintClientArea(QWidget *form, const QString &jobName, TPrintScale scale);

@@ -1,0 +1,64 @@
+#include "printing/PrintReading.h"
+
+#include "platform/Application.h"
+#include "platform/Controls.h"
+#include "platform/Forms.h"
+#include "platform/NewBtn.h"
+#include "platform/Printer.h"
+#include "platform/Printpag.h"
+
+namespace {
+
+// Runs on leaving a scope, also when an error leaves it.
+template <class F>
+struct Finally {
+    F restore;
+    ~Finally() { restore(); }
+};
+template <class F>
+Finally(F) -> Finally<F>;
+
+} // namespace
+
+void PrintReadingPage(const PrintedReading &r)
+{
+    SetScreenCursor(crHourGlass);
+    r.printBtn->setEnabled(false);
+    r.cancelBtn->setEnabled(false);
+    r.deck->hide();
+    r.caption->hide();
+    r.m->SetBorderStyle(bsNoBorder);
+    const qint16 formHeight = qint16(r.form->Height());
+    const qint16 memoHeight = qint16(r.m->height());
+    // The window's height plays no part in the page; the text box's sets how
+    // far down the text may run.
+    r.form->SetHeight(2000);
+    r.m->resize(r.m->width(), 1000);
+
+    const Finally restore{[&] {
+        r.cancelBtn->setEnabled(true);
+        r.printBtn->setEnabled(true);
+        r.deck->show();
+        r.caption->show();
+        r.m->SetBorderStyle(bsSingle);
+        r.m->resize(r.m->width(), memoHeight);
+        r.form->SetHeight(formHeight);
+        SetScreenCursor(crDefault);
+    }};
+    r.printPage->LeftOffset = 96;
+    r.printPage->FormName = r.form;
+    r.printPage->Print();
+}
+
+void PrintDiceReading(TForm *form, TPrintScale scale, TColorBtn *cancelBtn, TColorBtn *printBtn)
+{
+    SetScreenCursor(crHourGlass);
+    const Finally restore{[&] {
+        cancelBtn->show();
+        printBtn->show();
+        SetScreenCursor(crDefault);
+    }};
+    cancelBtn->hide();
+    printBtn->hide();
+    PrintClientArea(form, JobNameFor(form), scale);
+}
