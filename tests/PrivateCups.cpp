@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QThread>
 
-#include <unistd.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -26,7 +26,7 @@ bool write(const QString &file, const QByteArray &text)
 
 } // namespace
 
-PrivateCups::PrivateCups(const QList<Queue> &queues)
+PrivateCups::PrivateCups(const QList<PrintQueue> &queues)
     : m_dir(QDir::tempPath() + QStringLiteral("/omenwick-cups-XXXXXX"))
 {
     if (!m_dir.isValid()) {
@@ -98,7 +98,7 @@ PrivateCups::PrivateCups(const QList<Queue> &queues)
         return;
     }
     const QList<QByteArray> driver = ppd.readAll().split('\n');
-    for (const Queue &queue : queues) {
+    for (const PrintQueue &queue : queues) {
         QByteArray text;
         for (const QByteArray &line : driver) {
             if (line.startsWith("*JCL"))

@@ -7,16 +7,17 @@
 // A CUPS scheduler of the test's own: its configuration, spool and socket in
 // a temporary folder, never the machine's printers. Programs reach it through
 // the environment that usePrivately() sets.
+struct PrintQueue {
+    QString name;
+    int resolution = 0;  // dots per inch the queue says it prints at; 0: the driver's own
+    bool broken = false; // takes jobs, then cannot deliver them
+};
+
 class PrivateCups {
 public:
-    struct Queue {
-        QString name;
-        int resolution = 0; // dots per inch the queue says it prints at; 0: the driver's own
-        bool broken = false; // takes jobs, then cannot deliver them
-    };
-
-    // With no queues the scheduler runs but has no printer at all.
-    explicit PrivateCups(const QList<Queue> &queues = {{QStringLiteral("PDF")}});
+    // The first queue is the default. With none the scheduler runs but has
+    // no printer at all.
+    explicit PrivateCups(const QList<PrintQueue> &queues);
     ~PrivateCups();
     PrivateCups(const PrivateCups &) = delete;
     PrivateCups &operator=(const PrivateCups &) = delete;

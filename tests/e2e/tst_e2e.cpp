@@ -1,9 +1,15 @@
 #include "XSession.h"
 
 #include "helpviewer/HelpProtocol.h"
+#include "tests/PrivateCups.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <climits>
+#include <memory>
 #include <QTest>
 
 namespace {
@@ -24,6 +30,50 @@ int count(const QImage &shot, const QRect &area, QColor colour)
     return n;
 }
 
+// The queue's Letter paper keeps a quarter inch free at the sides and half an
+// inch at the top; at 300 pixels per inch that is where the printable area starts.
+const QPoint printableCorner(75, 150);
+
+// The page as printed, at 300 pixels per inch, kept beside the screenshots.
+QImage printedPage(const PrivateCups &cups, const QString &name)
+{
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
+                                              QStringLiteral("-singlefile"), cups.pdf(), shots + QLatin1Char('/') + name});
+    render.waitForFinished(30000);
+    return QImage(shots + QLatin1Char('/') + name + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+QString printedText(const PrivateCups &cups)
+{
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {cups.pdf(), QStringLiteral("-")});
+    text.waitForFinished(30000);
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+// Whether the ink around where a picture belongs on the page is that
+// picture's rectangle, give or take the smoothing of a PDF viewer.
+bool printedAt(const QImage &page, QRect expected)
+{
+    expected.translate(printableCorner);
+    const QRect around = expected.adjusted(-20, -20, 20, 20) & page.rect();
+    int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+    for (int y = around.top(); y <= around.bottom(); ++y)
+        for (int x = around.left(); x <= around.right(); ++x)
+            if (!near(page.pixel(x, y), Qt::white)) {
+                left = qMin(left, x);
+                right = qMax(right, x);
+                top = qMin(top, y);
+                bottom = qMax(bottom, y);
+            }
+    const bool ok = qAbs(left - expected.left()) <= 2 && qAbs(right - expected.right()) <= 2
+        && qAbs(top - expected.top()) <= 2 && qAbs(bottom - expected.bottom()) <= 2;
+    if (!ok)
+        qWarning() << "printed at" << QRect(QPoint(left, top), QPoint(right, bottom)) << "not" << expected;
+    return ok;
+}
+
 XSession::Window waitForMainWindow(const XSession &x)
 {
     return x.waitForWindow([](const XSession::Window &w) { return w.geometry.size() == QSize(368, 359); }, 20000);
@@ -33,12 +83,25 @@ XSession::Window waitForMainWindow(const XSession &x)
 class tst_E2E : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<PrivateCups> cups;
+
 private slots:
+    void initTestCase()
+    {
+        cups = std::make_unique<PrivateCups>(QList<PrintQueue>{{QStringLiteral("PDF"), 300}});
+        QVERIFY2(cups->ok(), qPrintable(cups->error()));
+    }
+    void init()
+    {
+        cups->usePrivately();
+        cups->removePdf();
+    }
     void splashThenMainWindowThenEscapeEnds();
     void threeCardReadingByClicks();
     void dominoReadingByClicks();
     void diceReadingByClicks();
     void helpViewerWorksBesideAModalReading();
+    void printingWithoutAPrinter();
 };
 
 void tst_E2E::splashThenMainWindowThenEscapeEnds()
@@ -142,6 +205,17 @@ void tst_E2E::threeCardReadingByClicks()
             dark += near(shot.pixel(cp + QPoint(xx, y)), Qt::black);
     QVERIFY2(dark > 40, "no heading on the first line of the reading");
 
+    x.click(cp.x() + 227 + 44, cp.y() + 374 + 16); // Print
+    QVERIFY2(cups->waitForPdf(30000), "no page came out");
+    const QImage page = printedPage(*cups, QStringLiteral("three-card-page"));
+    QVERIFY(printedAt(page, QRect(QPoint(440, 43), QPoint(661, 339))));
+    QVERIFY(printedAt(page, QRect(QPoint(825, 43), QPoint(1045, 339))));
+    QVERIFY(printedAt(page, QRect(QPoint(1203, 43), QPoint(1424, 339))));
+    const QString words = printedText(*cups);
+    QCOMPARE(words.count(QRegularExpression(QStringLiteral("\\b(ACE|TWO|THREE|FOUR|FIVE|SIX|SEVEN|EIGHT|NINE|TEN|JACK|QUEEN|KING) OF (CLUBS|DIAMONDS|HEARTS|SPADES)\\n"))), 3);
+    // Put back as it was.
+    QCOMPARE(x.waitForWindow([&](const XSession::Window &w) { return w.geometry == done.geometry; }, 5000).id, done.id);
+
     x.click(cp.x() + 128 + 44, cp.y() + 374 + 16); // Exit
     QTRY_COMPARE(x.windows().size(), 1);
     x.key(main.id, QStringLiteral("Escape"));
@@ -191,6 +265,16 @@ void tst_E2E::dominoReadingByClicks()
     QVERIFY(near(shot.pixel(cp + QPoint(123 + 4, 342 + 16)), QColor(192, 192, 192))); // Exit's face
     QVERIFY(near(shot.pixel(cp + QPoint(222 + 4, 342 + 16)), QColor(192, 192, 192))); // Print's face
 
+    x.key(done.id, QStringLiteral("alt+p"));
+    QVERIFY2(cups->waitForPdf(30000), "no page came out");
+    const QImage page = printedPage(*cups, QStringLiteral("dominoes-page"));
+    QVERIFY(printedAt(page, QRect(QPoint(525, 81), QPoint(758, 308))));
+    QVERIFY(printedAt(page, QRect(QPoint(850, 81), QPoint(1083, 308))));
+    QVERIFY(printedAt(page, QRect(QPoint(1175, 81), QPoint(1408, 308))));
+    const QString words = printedText(*cups);
+    QCOMPARE(words.count(QRegularExpression(QStringLiteral("\\b(SIX|FIVE|FOUR|THREE|TWO|ONE|BLANK)-(SIX|FIVE|FOUR|THREE|TWO|ONE|BLANK):"))), 3);
+    QCOMPARE(x.waitForWindow([&](const XSession::Window &w) { return w.geometry == done.geometry; }, 5000).id, done.id);
+
     x.click(cp.x() + 123 + 44, cp.y() + 342 + 16); // Exit
     QTRY_COMPARE(x.windows().size(), 1);
     // With no window manager to hand them back, the keys go to the main window again.
@@ -239,6 +323,22 @@ void tst_E2E::diceReadingByClicks()
     QVERIFY(near(shot.pixel(cp + QPoint(94 + 4, 202 + 16)), QColor(192, 192, 192)));  // Exit's face
     QVERIFY(near(shot.pixel(cp + QPoint(193 + 4, 202 + 16)), QColor(192, 192, 192))); // Print's face
 
+    x.click(cp.x() + 193 + 44, cp.y() + 202 + 16); // Print
+    QVERIFY2(cups->waitForPdf(30000), "no page came out");
+    const QImage page = printedPage(*cups, QStringLiteral("dice-page"));
+    // The window's picture across the printable width of 8 inches.
+    QVERIFY(printedAt(page, QRect(0, 0, 2400, 1604)));
+    const double scale = 2400.0 / 368;
+    for (const int left : {96, 165, 234}) {
+        const QRect die(printableCorner + QPoint(int((left + 4) * scale), int((27 + 4) * scale)), QSize(int(30 * scale), int(30 * scale)));
+        QVERIFY2(count(page, die, QColor(255, 0, 0)) > 0, "no die on the page");
+    }
+    // No buttons: silver where they stand in the window.
+    const QRect buttons(printableCorner + QPoint(int(94 * scale), int(202 * scale)), QSize(int(188 * scale), int(33 * scale)));
+    const QRect inside = buttons.adjusted(6, 6, -6, -6);
+    QCOMPARE(count(page, inside, QColor(192, 192, 192)), inside.width() * inside.height());
+    QCOMPARE(x.waitForWindow([&](const XSession::Window &w) { return w.geometry == done.geometry; }, 5000).id, done.id);
+
     x.click(cp.x() + 94 + 44, cp.y() + 202 + 16); // Exit
     QTRY_COMPARE(x.windows().size(), 1);
     x.key(main.id, QStringLiteral("Escape"));
@@ -283,6 +383,42 @@ void tst_E2E::helpViewerWorksBesideAModalReading()
     QCOMPARE(topic(), QStringLiteral("contents"));
     help::send(help::serverName(), help::Request{help::Command::Quit, 0, {}}, 500, 2000);
     QTRY_VERIFY_WITH_TIMEOUT(x.windowsNamed(QStringLiteral("^Omenwick Help$")).isEmpty(), 5000);
+}
+
+void tst_E2E::printingWithoutAPrinter()
+{
+    // A print system that is running but has no printer at all.
+    const PrivateCups none(QList<PrintQueue>{});
+    QVERIFY2(none.ok(), qPrintable(none.error()));
+    none.usePrivately();
+    XSession x;
+    QVERIFY2(x.ok(), qPrintable(x.error()));
+    QVERIFY(x.start(QStringLiteral(OMENWICK_PROGRAM)));
+    const auto main = waitForMainWindow(x);
+    QVERIFY2(!main.id.isEmpty(), "no main window");
+    x.key(main.id, QStringLiteral("o")); // One-Card Fortune
+    const auto dealing = x.waitForWindow([](const XSession::Window &w) { return w.geometry.size() == QSize(407, 265); }, 5000);
+    QVERIFY2(!dealing.id.isEmpty(), "no card window");
+    x.click(dealing.geometry.x() + 58 + 35, dealing.geometry.y() + 156 + 47);
+    const auto done = x.waitForWindow([](const XSession::Window &w) { return w.geometry.size() == QSize(407, 413); }, 5000);
+    QVERIFY2(!done.id.isEmpty(), "the reading did not complete");
+
+    x.key(done.id, QStringLiteral("alt+p"));
+    const auto box = x.waitForWindow([&](const XSession::Window &w) { return w.id != done.id && w.id != main.id; }, 10000);
+    QVERIFY2(!box.id.isEmpty(), "no error box");
+    QCOMPARE(x.tool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), box.id}).trimmed(), QStringLiteral("Omenwick"));
+    QTest::qWait(300);
+    const QImage shot = x.screenshot(shots + QStringLiteral("/print-no-printer.png"));
+    QVERIFY2(count(shot, box.geometry, Qt::black) > 100, "an empty error box");
+    x.key(box.id, QStringLiteral("Return"));
+    QTRY_COMPARE(x.windows().size(), 2);
+
+    // The reading is as it was, and still ends by its Exit button.
+    QCOMPARE(x.waitForWindow([&](const XSession::Window &w) { return w.id == done.id; }, 2000).geometry, done.geometry);
+    x.click(done.geometry.x() + 128 + 44, done.geometry.y() + 374 + 16); // Exit
+    QTRY_COMPARE(x.windows().size(), 1);
+    x.key(main.id, QStringLiteral("Escape"));
+    QCOMPARE(x.waitForExit(5000), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_E2E)

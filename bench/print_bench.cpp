@@ -1,0 +1,144 @@
+// Printing benchmark: a finished three-card reading printed to PDF through a
+// private CUPS scheduler, against a blank page printed the same way in the
+// same run, at 300 and at 1200 dots per inch. Time is from the press to the
+// handler's return (the print system has taken and passed on the page);
+// memory is the peak resident set while printing, above what it was before.
+
+#include "platform/Application.h"
+#include "platform/Printer.h"
+#include "readings/cards/Threecrd.h"
+#include "shell/Globals.h"
+#include "tests/PrivateCups.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdio>
+#include <cups/cups.h>
+#include <functional>
+#include <vector>
+
+namespace {
+
+long statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+// The kernel forgets the peak so far and starts again from now.
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+int printerResolution()
+{
+    cupsSetServer(nullptr); // the scheduler of this round, not the last
+    cups_dest_t *dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+    if (!dest)
+        return 0;
+    int xres = 0;
+    if (cups_dinfo_t *info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
+        if (ipp_attribute_t *attr = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "printer-resolution")) {
+            int yres;
+            ipp_res_t units;
+            xres = ippGetResolution(attr, 0, &yres, &units);
+        }
+        cupsFreeDestInfo(info);
+    }
+    cupsFreeDests(1, dest);
+    return xres;
+}
+
+struct Sample {
+    double ms;
+    long peakAboveKb;
+};
+
+Sample measure(const std::function<void()> &print)
+{
+    const long before = statusKb("VmRSS:");
+    resetPeak();
+    QElapsedTimer clock;
+    clock.start();
+    print();
+    const double ms = clock.nsecsElapsed() / 1e6;
+    return {ms, statusKb("VmHWM:") - before};
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    InitApplication();
+    Application->SetTitle(QStringLiteral("Omenwick"));
+    int runs = 7;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (qstrcmp(argv[i], "--runs") == 0)
+            runs = qMax(1, atoi(argv[i + 1]));
+
+    CardCount = 3;
+    auto form = CreateForm<TCardForm>();
+    form->Show();
+    while (form->NextSlot <= 3)
+        form->CardDeckClick(nullptr);
+
+    std::printf("%-6s %-12s %10s %10s %14s\n", "dpi", "page", "median ms", "ratio", "peak +KiB");
+    for (const int dpi : {300, 1200}) {
+        PrivateCups cups({{QStringLiteral("PDF"), dpi}});
+        if (!cups.ok()) {
+            std::fprintf(stderr, "print_bench: %s\n", qPrintable(cups.error()));
+            return 1;
+        }
+        cups.usePrivately();
+        const int reported = printerResolution();
+        if (reported != dpi) {
+            std::fprintf(stderr, "print_bench: the queue says %d dpi, not %d\n", reported, dpi);
+            return 1;
+        }
+        const auto blank = [] { PrintOnePage(QStringLiteral("Omenwick - blank"), [](QPainter &) {}); };
+        const auto reading = [&] { form->PrintBtnClick(nullptr); };
+        // The first of each warms the print system's filters and Qt's fonts.
+        blank();
+        reading();
+
+        std::vector<double> blankMs, readingMs;
+        long blankPeak = 0, readingPeak = 0;
+        for (int run = 0; run < runs; ++run) {
+            const Sample b = measure(blank);
+            const Sample r = measure(reading);
+            blankMs.push_back(b.ms);
+            readingMs.push_back(r.ms);
+            blankPeak = std::max(blankPeak, b.peakAboveKb);
+            readingPeak = std::max(readingPeak, r.peakAboveKb);
+        }
+        const double b = median(blankMs), r = median(readingMs);
+        std::printf("%-6d %-12s %10.1f %10s %14ld\n", dpi, "blank", b, "1.00", blankPeak);
+        std::printf("%-6d %-12s %10.1f %10.2f %14ld\n", dpi, "three cards", r, r / b, readingPeak);
+        if (!cups.waitForPdf(20000)) {
+            std::fprintf(stderr, "print_bench: no page came out\n");
+            return 1;
+        }
+    }
+    std::printf("target: three cards at most 3.00x the blank page; memory not growing with dpi\n");
+    return 0;
+}
