@@ -18,6 +18,15 @@ struct Finally {
 template <class F>
 Finally(F) -> Finally<F>;
 
+// A window manager may move a window that grows past the screen's bottom to
+// keep it on the screen; the window goes back where it stood. Both moves are
+// sent, so the last word is ours even if the manager has not yet answered.
+void putBack(TForm *form, QPoint place)
+{
+    form->move(place + QPoint(0, 1));
+    form->move(place);
+}
+
 } // namespace
 
 void PrintReadingPage(const PrintedReading &r)
@@ -30,6 +39,7 @@ void PrintReadingPage(const PrintedReading &r)
     r.m->SetBorderStyle(bsNoBorder);
     const qint16 formHeight = qint16(r.form->Height());
     const qint16 memoHeight = qint16(r.m->height());
+    const QPoint place = r.form->pos();
     // The window's height plays no part in the page; the text box's sets how
     // far down the text may run.
     r.form->SetHeight(2000);
@@ -43,6 +53,7 @@ void PrintReadingPage(const PrintedReading &r)
         r.m->SetBorderStyle(bsSingle);
         r.m->resize(r.m->width(), memoHeight);
         r.form->SetHeight(formHeight);
+        putBack(r.form, place);
         SetScreenCursor(crDefault);
     }};
     r.printPage->LeftOffset = 96;
