@@ -1,5 +1,6 @@
 #include "platform/Application.h"
 #include "platform/Pictures.h"
+#include "platform/Printer.h"
 #include "platform/Random.h"
 #include "platform/WinHelp.h"
 #include "shell/Cardunit.h"
@@ -388,6 +389,9 @@ void tst_CardForm::printButtonStaysOpen()
         QCOMPARE(prints.count(), 0);
         deal(form, form->CardDeck);
         const QStringList text = form->M->Lines();
+        QImage page(850, 1100, QImage::Format_RGB32); // the pages go here, not to a printer
+        SetPageDevice(&page);
+        const auto noPrinter = qScopeGuard([] { SetPageDevice(nullptr); });
         clickAt(form, form->PrintBtn);
         QTest::keyClick(form, Qt::Key_P, Qt::AltModifier);
         QCOMPARE(prints.count(), 2);
