@@ -249,6 +249,10 @@ private slots:
     void cardsAreInkedInTheirSuitColour();
     void numberCardsShowTheirRankInPips_data();
     void numberCardsShowTheirRankInPips();
+    void cornerIndexStandsClearAndTurnedOpposite_data();
+    void cornerIndexStandsClearAndTurnedOpposite();
+    void pipsBelowTheMiddleAreTurned_data();
+    void pipsBelowTheMiddleAreTurned();
     void courtCardsLookTheSameTurnedRound_data();
     void courtCardsLookTheSameTurnedRound();
     void cardBacksAreThreePixelChecks_data();
@@ -448,6 +452,71 @@ void TestPictures::numberCardsShowTheirRankInPips()
     // Each corner shows the rank and the suit sign: two marks.
     QCOMPARE(blobs(img, QRect(QPoint(2, 2), QPoint(12, 23)), ink), pips == 10 ? 3 : 2);
     QCOMPARE(blobs(img, QRect(QPoint(58, 71), QPoint(68, 92)), ink), pips == 10 ? 3 : 2);
+}
+
+void TestPictures::cornerIndexStandsClearAndTurnedOpposite_data()
+{
+    QTest::addColumn<int>("card");
+    for (int n = 1; n <= 52; ++n)
+        QTest::addRow("CARD%d", n) << n;
+}
+
+void TestPictures::cornerIndexStandsClearAndTurnedOpposite()
+{
+    QFETCH(int, card);
+    const QImage img = load("CARD" + QString::number(card));
+    auto ink = card > 13 && card <= 39 ? isRedInk : isBlackInk;
+    // The rank and the suit sign: the ink near the top-left corner, inside
+    // the card's edge and left of a court's frame.
+    QRect index;
+    for (int y = 2; y <= 24; ++y)
+        for (int x = 2; x <= 11; ++x)
+            if (ink(img.pixel(x, y)))
+                index |= QRect(x, y, 1, 1);
+    QVERIFY(index.height() >= 16);
+    // A pixel of white all round keeps it off the edge, the pips and the frame.
+    const QRect around = index.adjusted(-1, -1, 1, 1);
+    for (int y = around.top(); y <= around.bottom(); ++y)
+        for (int x = around.left(); x <= around.right(); ++x) {
+            if (!index.contains(x, y))
+                QVERIFY2(img.pixel(x, y) == white, qPrintable(QString("no space at %1,%2").arg(x).arg(y)));
+            // The bottom-right corner shows the same turned half round.
+            QVERIFY2(img.pixel(x, y) == img.pixel(img.width() - 1 - x, img.height() - 1 - y),
+                     qPrintable(QString("not turned at %1,%2").arg(x).arg(y)));
+        }
+}
+
+void TestPictures::pipsBelowTheMiddleAreTurned_data()
+{
+    QTest::addColumn<int>("card");
+    // A diamond looks the same either way up.
+    for (int n = 1; n <= 52; ++n) {
+        const int suit = (n - 1) / 13, rank = (n - 1) % 13 + 1;
+        if (suit != 1 && rank >= 2 && rank <= 10)
+            QTest::addRow("CARD%d", n) << n;
+    }
+}
+
+void TestPictures::pipsBelowTheMiddleAreTurned()
+{
+    QFETCH(int, card);
+    const QImage img = load("CARD" + QString::number(card));
+    auto ink = card > 13 && card <= 39 ? isRedInk : isBlackInk;
+    const auto pips = groups(QRect(QPoint(13, 3), QPoint(57, 91)),
+                             [&](QPoint p) { return ink(img.pixel(p)); }, false);
+    QVERIFY(!pips.isEmpty());
+    // As on a printed card: the pips of the upper half, and one on the
+    // middle row, stand upright; those below it face the other way.
+    const QList<QPoint> upright = shape(pips.first());
+    QList<QPoint> turned;
+    for (QPoint p : upright)
+        turned.append(-p);
+    turned = shape(turned);
+    QVERIFY2(upright != turned, "a pip that looks the same either way up tells nothing");
+    for (const QList<QPoint>& pip : pips) {
+        const bool below = doubledCentre(pip).y() > img.height() - 1;
+        QCOMPARE(shape(pip), below ? turned : upright);
+    }
 }
 
 void TestPictures::courtCardsLookTheSameTurnedRound_data()

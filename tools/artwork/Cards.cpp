@@ -2,7 +2,7 @@
 #include "Font.h"
 #include "Pictures.h"
 
-#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -39,12 +39,16 @@ void drawTwice(Canvas& c, const Pattern& p, int x, int y, Index ink)
     c.draw(p, twinX(x + p.width() - 1), twinY(y + p.height() - 1), Legend::ink(ink), Turn::half);
 }
 
+// The rank and the sign under it share one middle column, clear of the
+// card's edge and of the pips.
 void drawIndex(Canvas& c, Suit suit, int rank)
 {
+    constexpr int middle = 6;
     const Pattern& label = rankIndex(rank);
+    const Pattern& sign = cornerSign(suit);
     const Index ink = suitColour(suit);
-    drawTwice(c, label, std::max(2, 6 - label.width() / 2), 4, ink);
-    drawTwice(c, cornerSign(suit), 3, 14, ink);
+    drawTwice(c, label, middle - label.width() / 2, 4, ink);
+    drawTwice(c, sign, middle - sign.width() / 2, 14, ink);
 }
 
 // Where the pips of the number cards sit: their centres, upper half first.
@@ -104,7 +108,36 @@ void drawAce(Canvas& c, Suit suit)
 {
     const Index ink = suitColour(suit);
     switch (suit) {
-    case Suit::clubs: c.fillShape(suitShape(suit, 22, 33, 27, 29), {20, 30, 31, 35}, ink); break;
+    case Suit::clubs: {
+        // Each lobe lined in white on its outer side, as light on a rounded
+        // edge; a fine line follows the outline a little way out, into the
+        // notches between the lobes too.
+        constexpr double left = 17.5, top = 26.5, size = 36;
+        Canvas big(cardWidth, cardHeight, c.palette(), white);
+        big.fillShape(suitShape(suit, left, top, size, size), {12, 22, 47, 44}, black);
+        const Mask beyond = Mask::ofColour(big, white).inset(2);
+        const double r = clubLobeRadius * size;
+        double middle = 0, heart = 0; // where the lobes meet
+        for (auto [u, v] : clubLobes) {
+            middle += (left + u * size) / 3;
+            heart += (top + v * size) / 3;
+        }
+        for (int y = 20; y < 68; ++y)
+            for (int x = 10; x < 61; ++x) {
+                for (auto [u, v] : clubLobes) {
+                    const double cx = left + u * size, cy = top + v * size;
+                    const double dx = x + 0.5 - cx, dy = y + 0.5 - cy, d = std::sqrt(dx * dx + dy * dy);
+                    const double ox = cx - middle, oy = cy - heart, out = std::sqrt(ox * ox + oy * oy);
+                    // A ring a pixel wide, three in from the lobe's edge, facing outwards.
+                    if (d > r - 3.5 && d <= r - 2.5 && (dx * ox + dy * oy) / (d * out) > -0.35)
+                        big.set(x, y, white);
+                }
+                if (beyond.edge(x, y))
+                    big.set(x, y, black);
+            }
+        c.paste(big, 0, 0, white);
+        break;
+    }
     case Suit::diamonds: c.fillShape(suitShape(suit, 24, 31, 23, 33), {20, 28, 31, 39}, ink); break;
     case Suit::hearts: c.fillShape(suitShape(suit, 21, 34, 29, 27), {18, 30, 35, 35}, ink); break;
     case Suit::spades: {

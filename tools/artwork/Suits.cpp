@@ -6,15 +6,19 @@ namespace artwork {
 
 const Pattern& cornerSign(Suit s)
 {
+    // Lobes four pixels across: any smaller and they read as the arms of
+    // a cross.
     static const Pattern clubs{
-        "..###..",
-        ".#####.",
-        "..###..",
-        "##.#.##",
-        "#######",
-        "##.#.##",
-        "...#...",
-        "..###..",
+        "...###...",
+        "..#####..",
+        "..#####..",
+        "...###...",
+        ".##.#.##.",
+        "#########",
+        "#########",
+        ".##.#.##.",
+        "....#....",
+        "...###...",
     };
     static const Pattern diamonds{
         "...#...",
@@ -149,9 +153,10 @@ bool clubUnit(double u, double v)
     auto disc = [u, v](double cx, double cy, double r) {
         return (u - cx) * (u - cx) + (v - cy) * (v - cy) <= r * r;
     };
-    constexpr double r = 0.235;
-    return disc(0.5, 0.25, r) || disc(0.255, 0.56, r) || disc(0.745, 0.56, r)
-        || disc(0.5, 0.5, 0.13) || stemUnit(u, v, 0.58);
+    bool in = disc(0.5, 0.49, 0.14) || stemUnit(u, v, 0.54);
+    for (auto [cx, cy] : clubLobes)
+        in = in || disc(cx, cy, clubLobeRadius);
+    return in;
 }
 
 bool diamondUnit(double u, double v)

@@ -9,6 +9,11 @@
 # CARD10), each blown up SCALE times with hard pixel edges and set on
 # COLOUR (default the window's silver, so that a background that does not
 # match it shows). Needs ImageMagick (Debian: imagemagick).
+#
+# The deck, a suit to a row, at 1x and 3x:
+#   tools/artwork/contact-sheet.sh -c 13 DIR 'CARD+([0-9])' 1 deck-1x.png
+#   tools/artwork/contact-sheet.sh -c 13 DIR 'CARD+([0-9])' 3 deck-3x.png
+# with DIR the build's tools/artwork/pictures.
 set -euo pipefail
 shopt -s extglob nullglob
 
