@@ -74,6 +74,21 @@ bool printedAt(const QImage &page, QRect expected)
     return ok;
 }
 
+// A reading's page: each picture where it belongs, and a heading in words for each.
+bool pageShows(const PrivateCups &cups, const QString &name, const QList<QRect> &pictures, const QString &heading)
+{
+    const QImage page = printedPage(cups, name);
+    bool ok = true;
+    for (const QRect &picture : pictures)
+        ok = printedAt(page, picture) && ok;
+    const auto headings = printedText(cups).count(QRegularExpression(heading));
+    if (headings != pictures.size()) {
+        qWarning() << headings << "headings on the page";
+        ok = false;
+    }
+    return ok;
+}
+
 XSession::Window waitForMainWindow(const XSession &x)
 {
     return x.waitForWindow([](const XSession::Window &w) { return w.geometry.size() == QSize(368, 359); }, 20000);
@@ -207,12 +222,11 @@ void tst_E2E::threeCardReadingByClicks()
 
     x.click(cp.x() + 227 + 44, cp.y() + 374 + 16); // Print
     QVERIFY2(cups->waitForPdf(30000), "no page came out");
-    const QImage page = printedPage(*cups, QStringLiteral("three-card-page"));
-    QVERIFY(printedAt(page, QRect(QPoint(440, 43), QPoint(661, 339))));
-    QVERIFY(printedAt(page, QRect(QPoint(825, 43), QPoint(1045, 339))));
-    QVERIFY(printedAt(page, QRect(QPoint(1203, 43), QPoint(1424, 339))));
-    const QString words = printedText(*cups);
-    QCOMPARE(words.count(QRegularExpression(QStringLiteral("\\b(ACE|TWO|THREE|FOUR|FIVE|SIX|SEVEN|EIGHT|NINE|TEN|JACK|QUEEN|KING) OF (CLUBS|DIAMONDS|HEARTS|SPADES)\\n"))), 3);
+    QVERIFY(pageShows(*cups, QStringLiteral("three-card-page"),
+                      {QRect(QPoint(440, 43), QPoint(661, 339)), QRect(QPoint(825, 43), QPoint(1045, 339)),
+                       QRect(QPoint(1203, 43), QPoint(1424, 339))},
+                      QStringLiteral("\\b(ACE|TWO|THREE|FOUR|FIVE|SIX|SEVEN|EIGHT|NINE|TEN|JACK|QUEEN|KING) OF "
+                                     "(CLUBS|DIAMONDS|HEARTS|SPADES)\\n")));
     // Put back as it was.
     QCOMPARE(x.waitForWindow([&](const XSession::Window &w) { return w.geometry == done.geometry; }, 5000).id, done.id);
 
@@ -267,12 +281,10 @@ void tst_E2E::dominoReadingByClicks()
 
     x.key(done.id, QStringLiteral("alt+p"));
     QVERIFY2(cups->waitForPdf(30000), "no page came out");
-    const QImage page = printedPage(*cups, QStringLiteral("dominoes-page"));
-    QVERIFY(printedAt(page, QRect(QPoint(525, 81), QPoint(758, 308))));
-    QVERIFY(printedAt(page, QRect(QPoint(850, 81), QPoint(1083, 308))));
-    QVERIFY(printedAt(page, QRect(QPoint(1175, 81), QPoint(1408, 308))));
-    const QString words = printedText(*cups);
-    QCOMPARE(words.count(QRegularExpression(QStringLiteral("\\b(SIX|FIVE|FOUR|THREE|TWO|ONE|BLANK)-(SIX|FIVE|FOUR|THREE|TWO|ONE|BLANK):"))), 3);
+    QVERIFY(pageShows(*cups, QStringLiteral("dominoes-page"),
+                      {QRect(QPoint(525, 81), QPoint(758, 308)), QRect(QPoint(850, 81), QPoint(1083, 308)),
+                       QRect(QPoint(1175, 81), QPoint(1408, 308))},
+                      QStringLiteral("\\b(SIX|FIVE|FOUR|THREE|TWO|ONE|BLANK)-(SIX|FIVE|FOUR|THREE|TWO|ONE|BLANK):")));
     QCOMPARE(x.waitForWindow([&](const XSession::Window &w) { return w.geometry == done.geometry; }, 5000).id, done.id);
 
     x.click(cp.x() + 123 + 44, cp.y() + 342 + 16); // Exit
