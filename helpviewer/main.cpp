@@ -4,6 +4,7 @@
 #include "helpviewer/HelpProtocol.h"
 #include "helpviewer/HelpServer.h"
 #include "helpviewer/HelpWindow.h"
+#include "platform/Application.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,7 +34,9 @@ QStringList searchFolders()
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    // On the same display platform as the program that asks for it.
+    PlatformArguments platformArgs(argc, argv);
+    QApplication app(platformArgs.argc(), platformArgs.argv());
     QApplication::setApplicationName(QStringLiteral("omenwick-help"));
     QApplication::setDesktopFileName(QStringLiteral(OMENWICK_APP_ID));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(OMENWICK_APP_ID)));

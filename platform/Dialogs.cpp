@@ -58,17 +58,11 @@ TMessageForm::TMessageForm(const QString &caption, const QString &text, const QS
 {
     SetCaption(caption);
     SetBorderIcons(biSystemMenu);
-    // A dialog tied to the window it speaks for: a window manager keeps it
-    // above that window and minimises the two together, rather than the box
-    // alone with that window still locked.
+    // A dialog tied to the window it speaks for (ShowModal makes it transient
+    // for that one): a window manager keeps it above that window and
+    // minimises the two together, rather than the box alone with that window
+    // still locked.
     setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
-    QWidget *owner = QApplication::activeWindow();
-    if (!owner)
-        owner = Application->MainForm();
-    if (owner && owner->isVisible() && owner->windowHandle()) {
-        create();
-        windowHandle()->setTransientParent(owner->windowHandle());
-    }
     SetColor(silver);
     setCursor(Qt::ArrowCursor);
 
@@ -159,7 +153,9 @@ TPopupMenu::TPopupMenu(QObject *parent)
 
 void TPopupMenu::Popup(int x, int y)
 {
-    QMenu menu;
+    // Owned by its window: on Wayland a menu can only open relative to one.
+    QWidget *owner = qobject_cast<QWidget *>(parent());
+    QMenu menu(owner ? owner->window() : QApplication::activeWindow());
     menu.setObjectName(objectName());
     menu.setFont(SystemFont());
     // The old menus: silver, a black edge, the chosen item white on navy, and

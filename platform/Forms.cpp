@@ -10,9 +10,84 @@
 #include <QPointer>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
+#include <QWindow>
+
+#include <optional>
+
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#endif
 
 namespace {
 const char *const helpContextProperty = "omenwickHelpContext";
+
+// How long a move asked of the window manager counts as under way.
+constexpr int moveUnderWay = 1000;
+// How long a window manager may take to place a window it has mapped, and
+// how far off it may put a client area for its frame.
+constexpr int placingTime = 2000;
+constexpr int largestFrame = 64;
+
+bool onWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+// Where the X server has a window's client area. Qt knows only what it asked
+// for when the manager sends no word of where it put a window, as weston's
+// does not.
+std::optional<QPoint> serverPosition(const QWidget *form)
+{
+#if QT_CONFIG(xcb)
+    // Only on xcb: the offscreen platform answers to the X11 interface too.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return std::nullopt;
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    const QWindow *window = form->windowHandle();
+    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    if (!c || !window || !window->handle() || !form->isVisible())
+        return std::nullopt;
+    const auto id = xcb_window_t(window->winId());
+    xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
+    if (!geometry)
+        return std::nullopt;
+    const xcb_window_t root = geometry->root;
+    std::free(geometry);
+    xcb_translate_coordinates_reply_t *at =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, root, 0, 0), nullptr);
+    if (!at)
+        return std::nullopt;
+    const qreal dpr = window->devicePixelRatio();
+    const QPoint position(qRound(at->dst_x / dpr), qRound(at->dst_y / dpr));
+    std::free(at);
+    return position;
+#else
+    Q_UNUSED(form)
+    return std::nullopt;
+#endif
+}
+
+// How far from the place asked for the X window manager puts a framed
+// window's client area: nothing where it honours Static gravity, its frame's
+// side and title bar where it takes the place for the frame's, as weston's
+// does. Learnt from the first window it misplaces; every later window asks for
+// a place this much off, and lands right.
+QPoint placementOffset;
+
+// The window that opens another: the innermost modal one, else the active
+// one, else the main window; never a hidden one.
+QWidget *openingWindow(const QWidget *opening)
+{
+    for (QWidget *w : {QApplication::activeModalWidget(), QApplication::activeWindow(),
+                       static_cast<QWidget *>(Application->MainForm())}) {
+        if (w && w->window() != opening && w->window()->isVisible())
+            return w->window();
+    }
+    return nullptr;
+}
 }
 
 void SetHelpContext(QWidget *control, int context)
@@ -31,6 +106,7 @@ TForm::TForm(QWidget *owner)
     : QWidget(nullptr, Qt::Window)
 {
     Q_UNUSED(owner)
+    m_place = geometry().topLeft();
     setAutoFillBackground(true);
     setCursor(NoDropCursor());
     AddShortcut(QKeySequence(Qt::Key_Escape));
@@ -48,8 +124,26 @@ QMargins TForm::Frame() const
     return m_borderStyle == bsNone ? QMargins() : QMargins(4, 23, 4, 4);
 }
 
-int TForm::Left() const { return geometry().x() - Frame().left(); }
-int TForm::Top() const { return geometry().y() - Frame().top(); }
+QPoint TForm::ClientPosition() const
+{
+    // Qt's own coordinates on Wayland: the menus it opens over a window are
+    // placed by them.
+    if (onWayland())
+        return geometry().topLeft();
+    if (const std::optional<QPoint> real = serverPosition(this)) {
+        // A place asked for stands until the manager has carried it out, so
+        // that the next change starts from it.
+        if (m_checkPlacement
+            || (m_pending && *real != m_place && !m_pendingClock.hasExpired(moveUnderWay)))
+            return m_place;
+        m_pending = false;
+        return *real;
+    }
+    return isVisible() || QGuiApplication::platformName() != QLatin1String("xcb") ? geometry().topLeft() : m_place;
+}
+
+int TForm::Left() const { return ClientPosition().x() - Frame().left(); }
+int TForm::Top() const { return ClientPosition().y() - Frame().top(); }
 int TForm::Width() const { return geometry().width() + Frame().left() + Frame().right(); }
 int TForm::Height() const { return geometry().height() + Frame().top() + Frame().bottom(); }
 
@@ -64,13 +158,149 @@ void TForm::SetBounds(int left, int top, int width, int height)
     const QRect client(left + f.left(), top + f.top(),
                        std::max(0, width - f.left() - f.right()),
                        std::max(0, height - f.top() - f.bottom()));
-    setGeometry(client);
+    Place(client);
     // Qt holds back resize events of hidden windows until they show; the
     // layout of a hidden window must follow its size at once.
     if (!isVisible() && client.size() != m_lastResized) {
         m_lastResized = client.size();
         Guarded([this] { FormResize(); });
     }
+}
+
+void TForm::Place(const QRect &client)
+{
+    const QPoint was = ClientPosition();
+    const QSize wasSize = size();
+    m_place = client.topLeft();
+    if (!isVisible()) {
+        setGeometry(QRect(client.topLeft() - placementOffset, client.size()));
+        return;
+    }
+    const bool moved = client.topLeft() != was;
+    const bool grown = client.width() > wasSize.width() || client.height() > wasSize.height();
+    if (onWayland()) {
+        // The compositor keeps a window where it put it, also when it grows
+        // past the screen's edge: mapped anew, it is placed again, whole on
+        // the screen where the compositor can.
+        setGeometry(client);
+        if (moved || grown)
+            QueueRemap(QRect(was, wasSize));
+        return;
+    }
+    m_pending = moved;
+    m_pendingClock.start();
+    if (moved && !placementOffset.isNull()) {
+        // A manager that reads a place as its frame's moves no window it has
+        // mapped either (weston's): only a window mapped anew goes elsewhere.
+        resize(client.size());
+        QueueRemap(QRect(was, wasSize));
+        return;
+    }
+    setGeometry(client);
+}
+
+void TForm::WatchPlacement()
+{
+    m_sent = m_place - placementOffset;
+    // An X manager may take a window's place from its making alone (weston's
+    // ignores where a window is asked to go later): made while hidden, it is
+    // made anew where it now goes.
+    if (QWindow *window = windowHandle(); window && window->handle() && QGuiApplication::platformName() == QLatin1String("xcb"))
+        window->destroy();
+    setGeometry(QRect(m_sent, size()));
+    if (!windowHandle())
+        create();
+    if (m_watched != windowHandle()) {
+        m_watched = windowHandle();
+        m_watched->installEventFilter(this);
+    }
+    m_checkPlacement = true;
+    m_placementClock.start();
+}
+
+void TForm::CheckPlacement()
+{
+    const std::optional<QPoint> real = serverPosition(this);
+    // Under some managers a window transient for another lands where the
+    // manager puts it: that place stands.
+    const QWindow *owner = windowHandle()->transientParent();
+    if (!real || *real == m_place || (owner && owner->isVisible())) {
+        m_checkPlacement = false;
+        return;
+    }
+    // A manager may map a window before it places its frame (weston's does,
+    // once the compositor has placed it): until the window stands a frame's
+    // width from where it was asked, it is not placed yet.
+    const QPoint offset = *real - m_sent;
+    if (qAbs(offset.x()) > largestFrame || qAbs(offset.y()) > largestFrame) {
+        if (m_placementClock.hasExpired(placingTime))
+            m_checkPlacement = false;
+        else
+            QTimer::singleShot(20, this, [this] {
+                if (m_checkPlacement && isVisible())
+                    CheckPlacement();
+            });
+        return;
+    }
+    m_checkPlacement = false;
+    if (!m_replaced) {
+        m_replaced = true;
+        placementOffset = offset;
+        m_pending = true;
+        m_pendingClock.start();
+        QueueRemap(QRect(*real, size()));
+    }
+}
+
+void TForm::QueueRemap(const QRect &was)
+{
+    if (m_remapQueued)
+        return;
+    m_remapQueued = true;
+    m_remapFrom = was;
+    // Later, when the handler that moved the window has returned.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_remapQueued = false;
+            Remap();
+        },
+        Qt::QueuedConnection);
+}
+
+void TForm::Remap()
+{
+    if (!isVisible())
+        return;
+    // Only for what still stands when the handler is done: a window grown
+    // for a moment (to print it) and back stays as it is.
+    if (onWayland()) {
+        if (m_place == m_remapFrom.topLeft() && width() <= m_remapFrom.width() && height() <= m_remapFrom.height())
+            return;
+    } else if (serverPosition(this) == m_place) {
+        return;
+    }
+    QPointer<QWidget> focus = focusWidget();
+    QWidget::setVisible(false);
+    // A new native window: weston's manager would take the old one's place
+    // for it.
+    if (QWindow *window = windowHandle())
+        window->destroy();
+    WatchPlacement();
+    QWidget::setVisible(true);
+    raise();
+    activateWindow();
+    if (focus)
+        focus->setFocus();
+}
+
+void TForm::setVisible(bool visible)
+{
+    // A window shown again comes back where it was last, also when the user
+    // moved it.
+    if (!visible && isVisible())
+        m_place = ClientPosition();
+    QWidget::setVisible(visible);
 }
 
 void TForm::SetClientSize(int width, int height)
@@ -212,6 +442,10 @@ void TForm::PrepareShow()
         SetBounds(std::max(0, (screen.width() - Width()) / 2),
                   std::max(0, (screen.height() - Height()) / 2), Width(), Height());
     }
+    if (!isVisible()) {
+        m_replaced = false;
+        WatchPlacement();
+    }
 }
 
 void TForm::Show()
@@ -227,8 +461,19 @@ int TForm::ShowModal()
     if (isVisible() || m_loop)
         throw Exception(QStringLiteral("Cannot make a visible window modal"));
     m_modalResult = mrNone;
-    const QPointer<QWidget> owner = QApplication::activeWindow();
+    const QPointer<QWidget> owner = openingWindow(this);
+    // Transient for the window that opened it, rather than for Qt's hidden
+    // leader window: a manager that places windows itself puts it over that
+    // one, and keeps it above. Qt marks only dialogs so on X; a window that
+    // nothing opened stays a plain one, transient for nothing.
+    const Qt::WindowType type = owner ? Qt::Dialog : Qt::Window;
+    if (windowType() != type) {
+        const QRect client = geometry();
+        setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | type);
+        setGeometry(client);
+    }
     PrepareShow();
+    windowHandle()->setTransientParent(owner ? owner->windowHandle() : nullptr);
     setWindowModality(Qt::ApplicationModal);
     show();
     raise();
@@ -278,6 +523,27 @@ void TForm::Close()
     TCloseAction action = caHide;
     if (CloseAllowed(action))
         hide();
+}
+
+bool TForm::event(QEvent *event)
+{
+    // Where Qt draws the title bar itself (Wayland), it shows the window's
+    // pointer there: the no-drop pointer is the client area's alone.
+    if (QWindow *window = windowHandle()) {
+        if (event->type() == QEvent::Leave)
+            window->setCursor(Qt::ArrowCursor);
+        else if (event->type() == QEvent::Enter)
+            window->setCursor(cursor());
+    }
+    return QWidget::event(event);
+}
+
+bool TForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // Exposed: the window manager has framed and placed the window.
+    if (watched == m_watched && event->type() == QEvent::Expose && m_checkPlacement && m_watched->isExposed())
+        CheckPlacement();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm::closeEvent(QCloseEvent *event)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QKeySequence>
 #include <QMargins>
+#include <QPointer>
 #include <QWidget>
 
 class QEventLoop;
@@ -22,7 +24,11 @@ int HelpContextOf(const QWidget *control);
 // A window of the program. Sizes and positions are those of the outer frame,
 // title bar included, measured with the design's own frame (4 pixels each
 // side, 23 at the top) whatever the window manager draws, so every client area
-// has exactly the size the design was made for.
+// has exactly the size the design was made for. On X, Left and Top are where
+// the server has the client area, less that frame, and placing a window puts
+// its client area there, whatever frame the manager draws and however it
+// reads a position. Wayland lets no program place its windows: there they are
+// Qt's own coordinates of the window, and its compositor places it.
 class TForm : public QWidget {
     Q_OBJECT
 
@@ -80,6 +86,8 @@ public:
     // Captions changed: the mnemonic shortcuts follow them.
     void UpdateMnemonics();
 
+    void setVisible(bool visible) override;
+
 protected:
     virtual void FormCreate() {}
     virtual void FormShow() {}
@@ -87,10 +95,18 @@ protected:
     virtual void FormClose(TCloseAction &action) { Q_UNUSED(action) }
     virtual void FormResize() {}
 
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QPoint ClientPosition() const;
+    void Place(const QRect &client);
+    void WatchPlacement();
+    void CheckPlacement();
+    void QueueRemap(const QRect &was);
+    void Remap();
     bool CloseAllowed(TCloseAction &action);
     void PrepareShow();
     void PressMnemonic(QChar letter);
@@ -105,5 +121,17 @@ private:
     int m_modalResult = mrNone;
     QEventLoop *m_loop = nullptr;
     QSize m_lastResized;
+    // The client area's place as last asked for, on the screen; on X, what
+    // the manager is asked for differs by what it adds (placementOffset).
+    QPoint m_place;
+    QPoint m_sent;
+    QPointer<QWindow> m_watched;
+    bool m_checkPlacement = false; // shown, not yet seen where it landed
+    bool m_replaced = false;       // mapped anew once already for this showing
+    bool m_remapQueued = false;
+    QRect m_remapFrom; // the client area when the first change queued a new mapping
+    mutable bool m_pending = false; // a move asked for, not yet seen done
+    mutable QElapsedTimer m_pendingClock;
+    QElapsedTimer m_placementClock;
     QHash<QChar, QList<QShortcut *>> m_mnemonics;
 };

@@ -1,3 +1,4 @@
+#include "platform/Application.h"
 #include "shell/Startup.h"
 
 #include <QApplication>
@@ -6,7 +7,8 @@ int main(int argc, char *argv[])
 {
     // Whole scale factors only, so the 16-colour pictures stay crisp.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
-    QApplication app(argc, argv);
+    PlatformArguments args(argc, argv);
+    QApplication app(args.argc(), args.argv());
     // Lets a desktop match the program's windows to its entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.omenwick.Omenwick"));
     return StartOmenwick();

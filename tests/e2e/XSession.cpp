@@ -41,6 +41,10 @@ XSession::~XSession()
         m_program.kill();
         m_program.waitForFinished();
     }
+    if (m_manager.state() != QProcess::NotRunning) {
+        m_manager.kill();
+        m_manager.waitForFinished();
+    }
     if (m_server.state() != QProcess::NotRunning) {
         m_server.terminate();
         if (!m_server.waitForFinished(3000))
@@ -154,4 +158,53 @@ QImage XSession::screenshot(const QString &saveAs) const
     QDir().mkpath(QFileInfo(saveAs).absolutePath());
     tool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), saveAs});
     return QImage(saveAs);
+}
+
+bool XSession::startWindowManager(const QString &program)
+{
+    m_manager.setProcessEnvironment(env());
+    m_manager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_manager.start(program, {});
+    if (!m_manager.waitForStarted())
+        return false;
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired() && m_manager.state() == QProcess::Running) {
+        if (tool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                .contains(QLatin1String("window id")))
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+QRect XSession::clientGeometry(const QString &window) const
+{
+    QRect r;
+    const QStringList lines = tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}).split(u'\n');
+    for (const QString &line : lines) {
+        const QString value = line.section(u':', 1).trimmed();
+        if (line.contains(QLatin1String("Absolute upper-left X")))
+            r.moveLeft(value.toInt());
+        else if (line.contains(QLatin1String("Absolute upper-left Y")))
+            r.moveTop(value.toInt());
+        else if (line.trimmed().startsWith(QLatin1String("Width:")))
+            r.setWidth(value.toInt());
+        else if (line.trimmed().startsWith(QLatin1String("Height:")))
+            r.setHeight(value.toInt());
+    }
+    return r;
+}
+
+QString XSession::property(const QString &window, const QString &name) const
+{
+    // "NAME(TYPE) = value", or "NAME(TYPE): window id # 0x..." for a window;
+    // "NAME:  not found." when unset.
+    const QString line = tool(QStringLiteral("xprop"), {QStringLiteral("-id"), window, name}).trimmed();
+    const int type = line.indexOf(u')');
+    if (type < 0)
+        return QString();
+    QString value = line.mid(type + 1).trimmed();
+    if (value.startsWith(u':') || value.startsWith(u'='))
+        value = value.mid(1).trimmed();
+    return value;
 }

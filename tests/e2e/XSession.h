@@ -35,6 +35,16 @@ public:
     QList<Window> windowsNamed(const QString &pattern) const;
     Window waitForWindow(const std::function<bool(const Window &)> &match, int ms) const;
 
+    // Starts a window manager on the display (openbox, say) and waits until
+    // it has taken the screen; it ends with the session.
+    bool startWindowManager(const QString &program);
+    // Where the server has a window's client area, on the screen: right also
+    // inside a manager's frame, where xdotool's place is the frame's off.
+    QRect clientGeometry(const QString &window) const;
+    // A property of a window as xprop prints it, without its name and type;
+    // empty when unset.
+    QString property(const QString &window, const QString &name) const;
+
     QString tool(const QString &program, const QStringList &args) const;
     void key(const QString &window, const QString &keys) const;
     void click(int x, int y, int button = 1) const;
@@ -45,6 +55,7 @@ private:
     QList<Window> describe(const QStringList &filter) const;
     QProcess m_server;
     QProcess m_program;
+    QProcess m_manager;
     QString m_display;
     QTemporaryDir m_runtime;
     bool m_ok = false;
