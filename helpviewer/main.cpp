@@ -4,7 +4,7 @@
 #include "helpviewer/HelpProtocol.h"
 #include "helpviewer/HelpServer.h"
 #include "helpviewer/HelpWindow.h"
-#include "platform/Application.h"
+#include "platform/DisplayPlatform.h"
 
 #include <QApplication>
 #include <QDir>

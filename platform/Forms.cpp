@@ -528,12 +528,22 @@ void TForm::Close()
 bool TForm::event(QEvent *event)
 {
     // Where Qt draws the title bar itself (Wayland), it shows the window's
-    // pointer there: the no-drop pointer is the client area's alone.
-    if (QWindow *window = windowHandle()) {
-        if (event->type() == QEvent::Leave)
-            window->setCursor(Qt::ArrowCursor);
-        else if (event->type() == QEvent::Enter)
-            window->setCursor(cursor());
+    // pointer there: the no-drop pointer is the client area's alone. Set once
+    // Qt is done with the leave, as it gives the window its own pointer back
+    // after a child that had another.
+    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+        m_pointerInside = event->type() == QEvent::Enter;
+        if (m_pointerInside && windowHandle()) {
+            windowHandle()->setCursor(cursor());
+        } else if (!m_pointerInside) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (!m_pointerInside && windowHandle())
+                        windowHandle()->setCursor(Qt::ArrowCursor);
+                },
+                Qt::QueuedConnection);
+        }
     }
     return QWidget::event(event);
 }

@@ -129,6 +129,7 @@ private:
     bool m_checkPlacement = false; // shown, not yet seen where it landed
     bool m_replaced = false;       // mapped anew once already for this showing
     bool m_remapQueued = false;
+    bool m_pointerInside = false;
     QRect m_remapFrom; // the client area when the first change queued a new mapping
     mutable bool m_pending = false; // a move asked for, not yet seen done
     mutable QElapsedTimer m_pendingClock;

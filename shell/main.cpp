@@ -1,4 +1,4 @@
-#include "platform/Application.h"
+#include "platform/DisplayPlatform.h"
 #include "shell/Startup.h"
 
 #include <QApplication>

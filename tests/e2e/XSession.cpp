@@ -149,6 +149,12 @@ void XSession::key(const QString &window, const QString &keys) const
 
 void XSession::click(int x, int y, int button) const
 {
+    // A --sync move waits for the pointer to move: never when it is there already.
+    const QString at = tool(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation")});
+    if (at.startsWith(QStringLiteral("x:%1 y:%2 ").arg(x).arg(y))) {
+        tool(QStringLiteral("xdotool"), {QStringLiteral("click"), QString::number(button)});
+        return;
+    }
     tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x),
                                      QString::number(y), QStringLiteral("click"), QString::number(button)});
 }

@@ -117,6 +117,7 @@ private slots:
     void diceReadingByClicks();
     void helpViewerWorksBesideAModalReading();
     void printingWithoutAPrinter();
+    void placesUnderAWindowManager();
 };
 
 void tst_E2E::splashThenMainWindowThenEscapeEnds()
@@ -430,6 +431,70 @@ void tst_E2E::printingWithoutAPrinter()
     x.click(done.geometry.x() + 128 + 44, done.geometry.y() + 374 + 16); // Exit
     QTRY_COMPARE(x.windows().size(), 1);
     x.key(main.id, QStringLiteral("Escape"));
+    QCOMPARE(x.waitForExit(5000), 0);
+}
+
+void tst_E2E::placesUnderAWindowManager()
+{
+    XSession x;
+    QVERIFY2(x.ok(), qPrintable(x.error()));
+    // A manager that draws its own frame and honours the places asked for.
+    QVERIFY2(x.startWindowManager(QStringLiteral("openbox")), "openbox did not take the screen");
+    QVERIFY(x.start(QStringLiteral(OMENWICK_PROGRAM)));
+    const auto main = waitForMainWindow(x);
+    QVERIFY2(!main.id.isEmpty(), "no main window");
+    // A window id as xprop names it, to compare WM_TRANSIENT_FOR with.
+    const auto xpropId = [](const QString &id) { return QStringLiteral("window id # 0x%1").arg(id.toULongLong(), 0, 16); };
+    // Centred by the design's frame: the client area 4 right and 23 down of it.
+    const auto centred = [](QSize client) {
+        return QRect(QPoint((1024 - client.width() - 8) / 2 + 4, (768 - client.height() - 27) / 2 + 23), client);
+    };
+    QTRY_COMPARE(x.clientGeometry(main.id), centred(QSize(368, 359)));
+
+    // The Options menu opens 4 left of and 23 above its button's corner.
+    const QPoint mp = x.clientGeometry(main.id).topLeft();
+    x.click(mp.x() + 148 + 40, mp.y() + 244 + 45);
+    const auto menu = x.waitForWindow([&](const XSession::Window &w) { return w.id != main.id; }, 5000);
+    QVERIFY2(!menu.id.isEmpty(), "no menu");
+    QCOMPARE(x.clientGeometry(menu.id).topLeft(), mp + QPoint(148 - 4, 244 - 23));
+    QTest::qWait(300);
+    x.screenshot(shots + QStringLiteral("/openbox-menu.png"));
+
+    // Its About box: centred, and tied to the main window.
+    x.click(x.clientGeometry(menu.id).center().x(), x.clientGeometry(menu.id).center().y());
+    const auto about = x.waitForWindow([&](const XSession::Window &w) { return w.id != main.id && w.id != menu.id; }, 5000);
+    QVERIFY2(!about.id.isEmpty(), "no About box");
+    const QRect aboutAt = x.clientGeometry(about.id);
+    QCOMPARE(aboutAt, centred(aboutAt.size()));
+    QCOMPARE(x.property(about.id, QStringLiteral("WM_TRANSIENT_FOR")), xpropId(main.id));
+    QTest::qWait(300);
+    x.screenshot(shots + QStringLiteral("/openbox-about.png"));
+    x.key(about.id, QStringLiteral("Return"));
+    QTRY_COMPARE(x.windows().size(), 1);
+
+    // A reading: centred over the main window and tied to it; finished, 80 higher.
+    x.key(main.id, QStringLiteral("alt+t"));
+    const auto dealing = x.waitForWindow([](const XSession::Window &w) { return w.geometry.size() == QSize(407, 265); }, 5000);
+    QVERIFY2(!dealing.id.isEmpty(), "no card window");
+    QTRY_COMPARE(x.clientGeometry(dealing.id), centred(QSize(407, 265)));
+    QCOMPARE(x.property(dealing.id, QStringLiteral("WM_TRANSIENT_FOR")), xpropId(main.id));
+    const QPoint dp = x.clientGeometry(dealing.id).topLeft();
+    for (int card = 0; card < 3; ++card)
+        x.click(dp.x() + 58 + 35, dp.y() + 156 + 47);
+    const QRect done(dp - QPoint(0, 80), QSize(407, 413));
+    QTRY_COMPARE(x.clientGeometry(dealing.id), done);
+    QTest::qWait(300);
+    x.screenshot(shots + QStringLiteral("/openbox-three-card.png"));
+
+    // Printed, with its 2000-pixel height for the time: where it stood after.
+    x.key(dealing.id, QStringLiteral("alt+p"));
+    QVERIFY2(cups->waitForPdf(30000), "no page came out");
+    QTRY_COMPARE(x.clientGeometry(dealing.id), done);
+
+    // Escape ends it, and the main window takes keys at once.
+    x.key(dealing.id, QStringLiteral("Escape"));
+    QTRY_COMPARE(x.windows().size(), 1);
+    x.tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
     QCOMPARE(x.waitForExit(5000), 0);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/Application.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
+#include "platform/DisplayPlatform.h"
 #include "platform/Forms.h"
 #include "platform/NewBtn.h"
 #include "platform/Pictures.h"
@@ -81,6 +82,8 @@ private slots:
     void messageBoxLook_data();
     void messageBoxLook();
     void memoLinesAndCaret();
+    void displayPlatformChoice_data();
+    void displayPlatformChoice();
 };
 
 void tst_Platform::outerSizeIncludesTheDesignFrame_data()
@@ -358,6 +361,47 @@ void tst_Platform::memoLinesAndCaret()
     QCOMPARE(memo.LineCount(), 0);
     memo.Add(QString());
     QCOMPARE(memo.LineCount(), 1);
+}
+
+void tst_Platform::displayPlatformChoice_data()
+{
+    QTest::addColumn<QByteArrayList>("args");
+    QTest::addColumn<QByteArray>("qpaPlatform");
+    QTest::addColumn<QByteArray>("display");
+    QTest::addColumn<QByteArrayList>("expected");
+
+    const QByteArrayList x11{"omenwick", "-platform", "xcb;wayland"};
+    QTest::newRow("X display") << QByteArrayList{"omenwick"} << QByteArray() << QByteArray(":0") << x11;
+    QTest::newRow("Wayland alone") << QByteArrayList{"omenwick"} << QByteArray() << QByteArray()
+                                   << QByteArrayList{"omenwick"};
+    QTest::newRow("user's variable") << QByteArrayList{"omenwick"} << QByteArray("wayland") << QByteArray(":0")
+                                     << QByteArrayList{"omenwick"};
+    QTest::newRow("user's option") << QByteArrayList{"omenwick", "-platform", "wayland"} << QByteArray()
+                                   << QByteArray(":0") << QByteArrayList{"omenwick", "-platform", "wayland"};
+    QTest::newRow("user's long option") << QByteArrayList{"omenwick-help", "--platform", "wayland", "2"} << QByteArray()
+                                        << QByteArray(":0")
+                                        << QByteArrayList{"omenwick-help", "--platform", "wayland", "2"};
+    QTest::newRow("viewer's own arguments kept") << QByteArrayList{"omenwick-help", "FILE.HLP", "2"} << QByteArray()
+                                                 << QByteArray(":1")
+                                                 << QByteArrayList{"omenwick-help", "FILE.HLP", "2", "-platform", "xcb;wayland"};
+}
+
+void tst_Platform::displayPlatformChoice()
+{
+    QFETCH(QByteArrayList, args);
+    QFETCH(QByteArray, qpaPlatform);
+    QFETCH(QByteArray, display);
+    QFETCH(QByteArrayList, expected);
+
+    std::vector<char *> argv;
+    for (QByteArray &arg : args)
+        argv.push_back(arg.data());
+    PlatformArguments chosen(int(argv.size()), argv.data(), qpaPlatform, display);
+    QByteArrayList got;
+    for (int i = 0; i < chosen.argc(); ++i)
+        got << QByteArray(chosen.argv()[i]);
+    QCOMPARE(got, expected);
+    QCOMPARE(chosen.argv()[chosen.argc()], nullptr);
 }
 
 QTEST_MAIN(tst_Platform)

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <cstring>
+#include <vector>
+
+// The display platform, chosen once, before the QApplication exists, by the
+// program and its help viewer alike. Where the session offers an X display
+// they run on X11, through XWayland on a Wayland desktop: only there can a
+// program place its own windows, and Qt alone takes Wayland whenever its
+// plugin is installed. Wayland stays the fallback should the X display fail.
+// A platform the user chose, in QT_QPA_PLATFORM or with -platform, stands.
+class PlatformArguments {
+public:
+    // The environment's values are passed in, so the choice can be tested.
+    PlatformArguments(int argc, char **argv, const QByteArray &qpaPlatform, const QByteArray &display)
+    {
+        m_argv.assign(argv, argv + argc);
+        bool chosen = !qpaPlatform.isEmpty();
+        for (int i = 1; i < argc; ++i) {
+            const char *arg = argv[i];
+            chosen = chosen || !std::strcmp(arg, "-platform") || !std::strcmp(arg, "--platform");
+        }
+        if (!chosen && !display.isEmpty()) {
+            m_argv.push_back(m_option.data());
+            m_argv.push_back(m_platform.data());
+        }
+        m_argc = int(m_argv.size());
+        m_argv.push_back(nullptr);
+    }
+    PlatformArguments(int argc, char **argv)
+        : PlatformArguments(argc, argv, qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"))
+    {
+    }
+    Q_DISABLE_COPY_MOVE(PlatformArguments)
+
+    // For QApplication, which keeps both for its whole life.
+    int &argc() { return m_argc; }
+    char **argv() { return m_argv.data(); }
+
+private:
+    QByteArray m_option{"-platform"};
+    QByteArray m_platform{"xcb;wayland"};
+    std::vector<char *> m_argv;
+    int m_argc = 0;
+};
