@@ -529,10 +529,12 @@ bool TForm::event(QEvent *event)
 {
     // Where Qt draws the title bar itself (Wayland), it shows the window's
     // pointer there: the no-drop pointer is the client area's alone. Set once
-    // Qt is done with the leave, as it gives the window its own pointer back
+    // Qt is done with the event, as it gives the window its own pointer back
     // after a child that had another.
-    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
-        m_pointerInside = event->type() == QEvent::Enter;
+    const QEvent::Type type = event->type();
+    if (onWayland() && (type == QEvent::Enter || type == QEvent::Leave || type == QEvent::Show)) {
+        if (type != QEvent::Show)
+            m_pointerInside = type == QEvent::Enter;
         if (m_pointerInside && windowHandle()) {
             windowHandle()->setCursor(cursor());
         } else if (!m_pointerInside) {
