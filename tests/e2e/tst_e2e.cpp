@@ -89,6 +89,12 @@ bool pageShows(const PrivateCups &cups, const QString &name, const QList<QRect> 
     return ok;
 }
 
+// A window id as xprop names it, to compare WM_TRANSIENT_FOR with.
+QString xpropId(const QString &id)
+{
+    return QStringLiteral("window id # 0x%1").arg(id.toULongLong(), 0, 16);
+}
+
 XSession::Window waitForMainWindow(const XSession &x)
 {
     return x.waitForWindow([](const XSession::Window &w) { return w.geometry.size() == QSize(368, 359); }, 20000);
@@ -420,6 +426,7 @@ void tst_E2E::printingWithoutAPrinter()
     const auto box = x.waitForWindow([&](const XSession::Window &w) { return w.id != done.id && w.id != main.id; }, 10000);
     QVERIFY2(!box.id.isEmpty(), "no error box");
     QCOMPARE(x.tool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), box.id}).trimmed(), QStringLiteral("Omenwick"));
+    QCOMPARE(x.property(box.id, QStringLiteral("WM_TRANSIENT_FOR")), xpropId(done.id));
     QTest::qWait(300);
     const QImage shot = x.screenshot(shots + QStringLiteral("/print-no-printer.png"));
     QVERIFY2(count(shot, box.geometry, Qt::black) > 100, "an empty error box");
@@ -443,8 +450,6 @@ void tst_E2E::placesUnderAWindowManager()
     QVERIFY(x.start(QStringLiteral(OMENWICK_PROGRAM)));
     const auto main = waitForMainWindow(x);
     QVERIFY2(!main.id.isEmpty(), "no main window");
-    // A window id as xprop names it, to compare WM_TRANSIENT_FOR with.
-    const auto xpropId = [](const QString &id) { return QStringLiteral("window id # 0x%1").arg(id.toULongLong(), 0, 16); };
     // Centred by the design's frame: the client area 4 right and 23 down of it.
     const auto centred = [](QSize client) {
         return QRect(QPoint((1024 - client.width() - 8) / 2 + 4, (768 - client.height() - 27) / 2 + 23), client);
