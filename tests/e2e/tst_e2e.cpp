@@ -477,27 +477,50 @@ void tst_E2E::placesUnderAWindowManager()
     x.key(about.id, QStringLiteral("Return"));
     QTRY_COMPARE(x.windows().size(), 1);
 
-    // A reading: centred over the main window and tied to it; finished, 80 higher.
-    x.key(main.id, QStringLiteral("alt+t"));
-    const auto dealing = x.waitForWindow([](const XSession::Window &w) { return w.geometry.size() == QSize(407, 265); }, 5000);
-    QVERIFY2(!dealing.id.isEmpty(), "no card window");
-    QTRY_COMPARE(x.clientGeometry(dealing.id), centred(QSize(407, 265)));
-    QCOMPARE(x.property(dealing.id, QStringLiteral("WM_TRANSIENT_FOR")), xpropId(main.id));
-    const QPoint dp = x.clientGeometry(dealing.id).topLeft();
-    for (int card = 0; card < 3; ++card)
-        x.click(dp.x() + 58 + 35, dp.y() + 156 + 47);
-    const QRect done(dp - QPoint(0, 80), QSize(407, 413));
-    QTRY_COMPARE(x.clientGeometry(dealing.id), done);
-    QTest::qWait(300);
-    x.screenshot(shots + QStringLiteral("/openbox-three-card.png"));
+    // Each reading centred and tied to the main window; finished, the card and
+    // domino readings stand higher by the Parts' amounts, the dice where they were.
+    struct Reading {
+        const char *name;
+        QString keys;
+        QSize dealing;
+        QPoint dealAt;
+        int deals;
+        QSize done;
+        int moveUp;
+    };
+    const Reading readings[] = {
+        {"dominoes", QStringLiteral("alt+d"), {427, 228}, {60 + 37, 126 + 36}, 3, {427, 380}, 70},
+        {"dice", QStringLiteral("alt+i"), {368, 177}, {62 + 74, 100 + 16}, 1, {368, 246}, 0},
+        {"three-card", QStringLiteral("alt+t"), {407, 265}, {58 + 35, 156 + 47}, 3, {407, 413}, 80},
+    };
+    XSession::Window reading;
+    QRect done;
+    for (const Reading &r : readings) {
+        x.key(main.id, r.keys);
+        reading = x.waitForWindow([&](const XSession::Window &w) { return w.geometry.size() == r.dealing; }, 5000);
+        QVERIFY2(!reading.id.isEmpty(), r.name);
+        QTRY_COMPARE(x.clientGeometry(reading.id), centred(r.dealing));
+        QCOMPARE(x.property(reading.id, QStringLiteral("WM_TRANSIENT_FOR")), xpropId(main.id));
+        const QPoint at = x.clientGeometry(reading.id).topLeft();
+        for (int deal = 0; deal < r.deals; ++deal)
+            x.click(at.x() + r.dealAt.x(), at.y() + r.dealAt.y());
+        done = QRect(at - QPoint(0, r.moveUp), r.done);
+        QTRY_COMPARE_WITH_TIMEOUT(x.clientGeometry(reading.id), done, 8000);
+        QTest::qWait(300);
+        x.screenshot(shots + QStringLiteral("/openbox-%1.png").arg(QLatin1String(r.name)));
+        if (r.keys != QLatin1String("alt+t")) {
+            x.key(reading.id, QStringLiteral("Escape"));
+            QTRY_COMPARE(x.windows().size(), 1);
+        }
+    }
 
     // Printed, with its 2000-pixel height for the time: where it stood after.
-    x.key(dealing.id, QStringLiteral("alt+p"));
+    x.key(reading.id, QStringLiteral("alt+p"));
     QVERIFY2(cups->waitForPdf(30000), "no page came out");
-    QTRY_COMPARE(x.clientGeometry(dealing.id), done);
+    QTRY_COMPARE(x.clientGeometry(reading.id), done);
 
     // Escape ends it, and the main window takes keys at once.
-    x.key(dealing.id, QStringLiteral("Escape"));
+    x.key(reading.id, QStringLiteral("Escape"));
     QTRY_COMPARE(x.windows().size(), 1);
     x.tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
     QCOMPARE(x.waitForExit(5000), 0);
