@@ -208,12 +208,6 @@ void TForm::WatchPlacement()
     if (QWindow *window = windowHandle(); window && window->handle() && QGuiApplication::platformName() == QLatin1String("xcb"))
         window->destroy();
     setGeometry(QRect(m_sent, size()));
-    if (!windowHandle())
-        create();
-    if (m_watched != windowHandle()) {
-        m_watched = windowHandle();
-        m_watched->installEventFilter(this);
-    }
     m_checkPlacement = true;
     m_placementClock.start();
 }
@@ -301,6 +295,12 @@ void TForm::setVisible(bool visible)
     if (!visible && isVisible())
         m_place = ClientPosition();
     QWidget::setVisible(visible);
+    // Its native window exists now, and the manager has yet to expose it.
+    // Made no earlier: at start-up the splash would wait for the main window's.
+    if (visible && windowHandle() && m_watched != windowHandle()) {
+        m_watched = windowHandle();
+        m_watched->installEventFilter(this);
+    }
 }
 
 void TForm::SetClientSize(int width, int height)
@@ -473,6 +473,7 @@ int TForm::ShowModal()
         setGeometry(client);
     }
     PrepareShow();
+    create();
     windowHandle()->setTransientParent(owner ? owner->windowHandle() : nullptr);
     setWindowModality(Qt::ApplicationModal);
     show();

@@ -7,7 +7,7 @@
 #include <QImage>
 #include <QPageLayout>
 #include <QPainter>
-#include <QPrinter>
+#include <QPdfWriter>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QWidget>
@@ -15,9 +15,67 @@
 
 #include <chrono>
 #include <cups/cups.h>
+#include <dlfcn.h>
 #include <memory>
 
 namespace {
+
+// libcups and what it brings with it (TLS, Kerberos, Avahi: some thirty
+// libraries) would cost a third of the program's start-up; it is loaded at
+// the first print instead.
+#define OMENWICK_CUPS_CALLS(X) \
+    X(cupsCopyDestInfo) \
+    X(cupsDoRequest) \
+    X(cupsFindDestDefault) \
+    X(cupsFreeDestInfo) \
+    X(cupsFreeDests) \
+    X(cupsGetDestMediaDefault) \
+    X(cupsGetNamedDest) \
+    X(cupsGetOption) \
+    X(cupsLastErrorString) \
+    X(cupsPrintFile2) \
+    X(cupsSetServer) \
+    X(cupsUser) \
+    X(ippAddString) \
+    X(ippAddStrings) \
+    X(ippDelete) \
+    X(ippFindAttribute) \
+    X(ippGetInteger) \
+    X(ippGetResolution) \
+    X(ippGetString) \
+    X(ippNewRequest)
+
+struct CupsCalls {
+#define OMENWICK_DECLARE(name) decltype(&::name) name = nullptr;
+    OMENWICK_CUPS_CALLS(OMENWICK_DECLARE)
+#undef OMENWICK_DECLARE
+};
+
+CupsCalls loadCups()
+{
+    void *lib = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!lib)
+        throw Exception(QStringLiteral("The print system could not be loaded: %1").arg(QString::fromLocal8Bit(dlerror())));
+    CupsCalls calls;
+#define OMENWICK_RESOLVE(name) \
+    calls.name = reinterpret_cast<decltype(calls.name)>(dlsym(lib, #name)); \
+    if (!calls.name) \
+        throw Exception(QStringLiteral("The print system could not be loaded: it lacks %1").arg(QLatin1String(#name)));
+    OMENWICK_CUPS_CALLS(OMENWICK_RESOLVE)
+#undef OMENWICK_RESOLVE
+    return calls;
+}
+
+// Loaded once; a load that failed is tried again at the next print.
+const CupsCalls &Cups()
+{
+    static const CupsCalls calls = loadCups();
+    return calls;
+}
+
+struct IppDeleter {
+    void operator()(ipp_t *ipp) const { Cups().ippDelete(ipp); }
+};
 
 int resolutionOverride = 0;
 QPaintDevice *pageDevice = nullptr;
@@ -43,15 +101,15 @@ QString withoutFullStop(QString text)
 
 QString lastCupsError()
 {
-    const QString text = withoutFullStop(QString::fromUtf8(cupsLastErrorString()));
+    const QString text = withoutFullStop(QString::fromUtf8(Cups().cupsLastErrorString()));
     return text.isEmpty() ? QStringLiteral("the print system gave no reason") : text;
 }
 
 struct DestDeleter {
-    void operator()(cups_dest_t *dest) const { cupsFreeDests(1, dest); }
+    void operator()(cups_dest_t *dest) const { Cups().cupsFreeDests(1, dest); }
 };
 struct InfoDeleter {
-    void operator()(cups_dinfo_t *info) const { cupsFreeDestInfo(info); }
+    void operator()(cups_dinfo_t *info) const { Cups().cupsFreeDestInfo(info); }
 };
 
 // The default printer and what it says of its paper.
@@ -62,10 +120,10 @@ struct DefaultPrinter {
 
     DefaultPrinter()
     {
-        dest.reset(cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
+        dest.reset(Cups().cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
         if (!dest)
             raiseNotValid();
-        info.reset(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest.get()));
+        info.reset(Cups().cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest.get()));
         if (!info)
             raiseNotValid();
         name = QString::fromUtf8(dest->name);
@@ -74,7 +132,7 @@ struct DefaultPrinter {
     // What the user chose with lpoptions first, then the printer's default.
     QByteArray option(const char *name) const
     {
-        if (const char *value = cupsGetOption(name, dest->num_options, dest->options))
+        if (const char *value = Cups().cupsGetOption(name, dest->num_options, dest->options))
             return value;
         return {};
     }
@@ -83,10 +141,10 @@ struct DefaultPrinter {
     {
         if (resolutionOverride > 0)
             return resolutionOverride;
-        if (ipp_attribute_t *attr = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest.get(), info.get(), "printer-resolution")) {
+        if (ipp_attribute_t *attr = Cups().cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest.get(), info.get(), "printer-resolution")) {
             ipp_res_t units;
             int yres = 0;
-            int xres = ippGetResolution(attr, 0, &yres, &units);
+            int xres = Cups().ippGetResolution(attr, 0, &yres, &units);
             if (units == IPP_RES_PER_CM)
                 xres = qRound(xres * 2.54);
             if (xres > 0)
@@ -99,8 +157,8 @@ struct DefaultPrinter {
     {
         QByteArray value = option(CUPS_ORIENTATION);
         if (value.isEmpty()) {
-            if (ipp_attribute_t *attr = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest.get(), info.get(), CUPS_ORIENTATION))
-                value = QByteArray::number(ippGetInteger(attr, 0));
+            if (ipp_attribute_t *attr = Cups().cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest.get(), info.get(), CUPS_ORIENTATION))
+                value = QByteArray::number(Cups().ippGetInteger(attr, 0));
         }
         return value == "4" || value == "5" ? QPageLayout::Landscape : QPageLayout::Portrait;
     }
@@ -108,7 +166,7 @@ struct DefaultPrinter {
     QPageLayout pageLayout() const
     {
         cups_size_t size{};
-        if (!cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest.get(), info.get(), 0, &size) || size.width <= 0
+        if (!Cups().cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest.get(), info.get(), 0, &size) || size.width <= 0
             || size.length <= 0)
             raiseNotValid();
         // CUPS measures in hundredths of a millimetre, for upright paper.
@@ -138,22 +196,22 @@ void followJob(const DefaultPrinter &printer, int jobId)
         loop.exec();
         pause = qMin(pause * 2, 200);
 
-        ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, jobUri.constData());
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        ipp_t *request = Cups().ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, jobUri.constData());
+        Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, Cups().cupsUser());
         static const char *const wanted[] = {"job-state", "job-printer-state-message", "job-state-message"};
-        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
-        ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/jobs/");
+        Cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+        ipp_t *response = Cups().cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/jobs/");
         if (!response)
             throw Exception(QStringLiteral("The printer \"%1\" lost the page: %2").arg(printer.name, lastCupsError()));
-        const std::unique_ptr<ipp_t, decltype(&ippDelete)> owned(response, &ippDelete);
+        const std::unique_ptr<ipp_t, IppDeleter> owned(response);
 
         const auto text = [response](const char *name) {
-            ipp_attribute_t *attr = ippFindAttribute(response, name, IPP_TAG_TEXT);
-            return attr ? withoutFullStop(QString::fromUtf8(ippGetString(attr, 0, nullptr))) : QString();
+            ipp_attribute_t *attr = Cups().ippFindAttribute(response, name, IPP_TAG_TEXT);
+            return attr ? withoutFullStop(QString::fromUtf8(Cups().ippGetString(attr, 0, nullptr))) : QString();
         };
-        ipp_attribute_t *stateAttr = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
-        const auto state = stateAttr ? ipp_jstate_t(ippGetInteger(stateAttr, 0)) : IPP_JSTATE_PENDING;
+        ipp_attribute_t *stateAttr = Cups().ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
+        const auto state = stateAttr ? ipp_jstate_t(Cups().ippGetInteger(stateAttr, 0)) : IPP_JSTATE_PENDING;
         switch (state) {
         case IPP_JSTATE_COMPLETED:
         case IPP_JSTATE_HELD: // held on purpose, by the queue's or the user's settings
@@ -204,7 +262,7 @@ void PrintOnePage(const QString &jobName, const std::function<void(QPainter &pag
     }
     // The client settings afresh: the user may have changed the print
     // server or the default printer since the last page.
-    cupsSetServer(nullptr);
+    Cups().cupsSetServer(nullptr);
     const DefaultPrinter printer;
 
     QTemporaryFile file(QDir::tempPath() + QStringLiteral("/omenwick-XXXXXX.pdf"));
@@ -212,12 +270,10 @@ void PrintOnePage(const QString &jobName, const std::function<void(QPainter &pag
         throw Exception(QStringLiteral("The page could not be made: %1").arg(file.errorString()));
 
     {
-        QPrinter pdf(QPrinter::HighResolution);
-        pdf.setOutputFormat(QPrinter::PdfFormat);
-        pdf.setOutputFileName(file.fileName());
+        QPdfWriter pdf(file.fileName());
         pdf.setResolution(printer.resolution());
         pdf.setPageLayout(printer.pageLayout());
-        pdf.setDocName(jobName);
+        pdf.setTitle(jobName);
         pdf.setCreator(QStringLiteral("Omenwick"));
 
         QPainter painter;
@@ -234,13 +290,13 @@ void PrintOnePage(const QString &jobName, const std::function<void(QPainter &pag
         }
         painter.end();
         if (failure) {
-            cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.dest->name, file.fileName().toLocal8Bit().constData(),
+            Cups().cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.dest->name, file.fileName().toLocal8Bit().constData(),
                            jobName.toUtf8().constData(), 0, nullptr);
             std::rethrow_exception(failure);
         }
     }
 
-    const int jobId = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.dest->name, file.fileName().toLocal8Bit().constData(),
+    const int jobId = Cups().cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.dest->name, file.fileName().toLocal8Bit().constData(),
                                      jobName.toUtf8().constData(), 0, nullptr);
     if (jobId <= 0)
         throw Exception(QStringLiteral("The printer \"%1\" did not take the page: %2").arg(printer.name, lastCupsError()));
