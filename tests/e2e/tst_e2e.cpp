@@ -1,3 +1,4 @@
+#include "Shots.h"
 #include "XSession.h"
 
 #include "helpviewer/HelpProtocol.h"
@@ -14,21 +15,6 @@
 
 namespace {
 const QString shots = QStringLiteral(SHOT_DIR);
-
-bool near(QRgb a, QColor b)
-{
-    return qAbs(qRed(a) - b.red()) < 8 && qAbs(qGreen(a) - b.green()) < 8 && qAbs(qBlue(a) - b.blue()) < 8;
-}
-
-// Pixels of a colour inside a rectangle of the shot.
-int count(const QImage &shot, const QRect &area, QColor colour)
-{
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            n += near(shot.pixel(x, y), colour);
-    return n;
-}
 
 // The queue's Letter paper keeps a quarter inch free at the sides and half an
 // inch at the top; at 300 pixels per inch that is where the printable area starts.

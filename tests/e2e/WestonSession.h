@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// A weston desktop of its own, shown in a window on a private X server, with
+// the program under test on it: through XWayland or as a Wayland client.
+// The user's pointer and keys go in through the outer X server, and what the
+// user sees comes out of it.
+class WestonSession {
+public:
+    enum class Client { XWayland, Wayland };
+
+    WestonSession();
+    ~WestonSession();
+    bool ok() const { return m_ok; }
+    QString error() const { return m_error; }
+    // Weston's output, where it shows on the outer screen.
+    QRect output() const { return m_output; }
+
+    bool start(const QString &program, Client client);
+    // Waits for the program to end; returns its exit code, or -1 on a timeout.
+    int waitForExit(int ms);
+
+    // Through XWayland alone: the program's visible windows, their client
+    // areas in screen coordinates. Natively nothing lists a client's windows.
+    struct Window {
+        QString id;
+        QString title;
+        QRect geometry;
+    };
+    QList<Window> windows() const;
+
+    void click(QPoint at) const;
+    // Leaves the pointer there.
+    void pointTo(QPoint at) const;
+    void key(const QString &keys) const;
+    // The screen once it has stopped changing, or as it is after a while.
+    QImage screenshot() const;
+    QImage screenshot(const QString &saveAs) const;
+
+private:
+    QProcessEnvironment environment(const QString &display) const;
+    QString tool(const QString &display, const QString &program, const QStringList &args) const;
+    bool waitForWeston();
+    QTemporaryDir m_runtime;
+    QProcess m_server;
+    QProcess m_weston;
+    QProcess m_program;
+    QString m_display;
+    QString m_xwayland;
+    QRect m_output;
+    bool m_ok = false;
+    QString m_error;
+};

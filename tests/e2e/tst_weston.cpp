@@ -1,0 +1,292 @@
+#include "WestonSession.h"
+#include "Shots.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
+
+#include <functional>
+#include <vector>
+#include <QTest>
+
+namespace {
+const QString shots = QStringLiteral(SHOT_DIR);
+using Client = WestonSession::Client;
+
+bool is(QRgb pixel, QRgb colour)
+{
+    return (pixel & 0xffffff) == (colour & 0xffffff);
+}
+
+bool silver(QRgb p)
+{
+    return is(p, qRgb(192, 192, 192));
+}
+
+// The main window's ground: green vines with red berries on silver.
+bool wallpaper(QRgb p)
+{
+    return silver(p) || is(p, qRgb(0, 128, 0)) || is(p, qRgb(0, 255, 0)) || is(p, qRgb(255, 0, 0)) || is(p, qRgb(128, 0, 0));
+}
+
+// The program paints its windows in the sixteen colours of old displays;
+// weston's frames, Qt's and the desktop are in shades of their own.
+bool painted(QRgb p)
+{
+    static const QRgb colours[] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xc0c0c0,
+                                   0x808080, 0xff0000, 0x00ff00, 0xffff00, 0x0000ff, 0xff00ff, 0x00ffff, 0xffffff};
+    for (const QRgb c : colours)
+        if (is(p, c))
+            return true;
+    return false;
+}
+
+// The bounding rectangles of the connected stretches of some colours, the
+// small ones left out. Natively nothing else tells where a window's client
+// area is: the program's colours stop at its frame.
+QList<QRect> areas(const QImage &shot, const QRect &within, bool (*colour)(QRgb), QSize atLeast)
+{
+    const QRect bounds = within & shot.rect();
+    std::vector<char> seen(size_t(bounds.width()) * bounds.height());
+    const auto visit = [&](QPoint p) -> bool {
+        char &s = seen[size_t(p.y() - bounds.top()) * bounds.width() + (p.x() - bounds.left())];
+        if (s || !colour(shot.pixel(p)))
+            return false;
+        s = 1;
+        return true;
+    };
+    std::vector<QPoint> todo;
+    QList<QRect> found;
+    for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
+        for (int x = bounds.left(); x <= bounds.right(); ++x) {
+            if (!visit({x, y}))
+                continue;
+            QRect box(x, y, 1, 1);
+            todo.push_back({x, y});
+            while (!todo.empty()) {
+                const QPoint p = todo.back();
+                todo.pop_back();
+                box |= QRect(p, QSize(1, 1));
+                for (const QPoint n : {p + QPoint(1, 0), p - QPoint(1, 0), p + QPoint(0, 1), p - QPoint(0, 1)})
+                    if (bounds.contains(n) && visit(n))
+                        todo.push_back(n);
+            }
+            if (box.width() >= atLeast.width() && box.height() >= atLeast.height())
+                found.append(box);
+        }
+    }
+    return found;
+}
+
+// Whether an area is a window's client area: the program's painting right
+// up to its edges, and none on the line around it, where the frame begins.
+// A frame's white title bar over another window joins the two in one area
+// of those colours, but not in such a rectangle.
+bool framed(const QImage &shot, const QRect &output, const QRect &area)
+{
+    if (!output.contains(area.adjusted(-1, -1, 1, 1)))
+        return false;
+    const auto line = [&](QPoint from, QPoint step, int n, bool inside) {
+        for (QPoint p = from; n > 0; p += step, --n)
+            if (painted(shot.pixel(p)) != inside)
+                return false;
+        return true;
+    };
+    const QRect ring = area.adjusted(-1, -1, 1, 1);
+    const QPoint right(1, 0), down(0, 1);
+    return line(area.topLeft(), right, area.width(), true) && line(area.bottomLeft(), right, area.width(), true)
+        && line(area.topLeft(), down, area.height(), true) && line(area.topRight(), down, area.height(), true)
+        && line(ring.topLeft(), right, ring.width(), false) && line(ring.bottomLeft(), right, ring.width(), false)
+        && line(ring.topLeft(), down, ring.height(), false) && line(ring.topRight(), down, ring.height(), false);
+}
+
+struct Seen {
+    QImage shot;
+    QRect area;
+};
+
+// The first screenshot with one client area of those colours that fits, and
+// that area. Through XWayland weston still shows a window for a while after
+// it went, the picture it last had: one such can stand beside the real one.
+Seen waitForArea(const WestonSession &w, bool (*colour)(QRgb), const std::function<bool(const QRect &)> &fits, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    QImage shot;
+    do {
+        shot = w.screenshot();
+        QList<QRect> found;
+        for (const QRect &r : areas(shot, w.output(), colour, QSize(100, 100)))
+            if (fits(r) && framed(shot, w.output(), r))
+                found.append(r);
+        if (found.size() == 1)
+            return {shot, found.first()};
+    } while (!deadline.hasExpired());
+    return {shot, {}};
+}
+
+// Whether a reading's window, as wide as it is, shows anywhere.
+bool readingShows(const WestonSession &w, const QImage &shot)
+{
+    for (const QRect &r : areas(shot, w.output(), painted, QSize(100, 100)))
+        if (r.width() >= 400 && framed(shot, w.output(), r))
+            return true;
+    return false;
+}
+
+// The first screenshot without a reading's window, or a null image.
+QImage readingGone(const WestonSession &w, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    do {
+        const QImage shot = w.screenshot();
+        if (!readingShows(w, shot))
+            return shot;
+    } while (!deadline.hasExpired());
+    return {};
+}
+
+QString describe(const WestonSession &w, const QImage &shot, bool (*colour)(QRgb))
+{
+    QStringList seen;
+    for (const QRect &r : areas(shot, w.output(), colour, QSize(100, 100)))
+        seen << QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+    return seen.join(QStringLiteral(", "));
+}
+
+// Through XWayland the server's client area of the window with that title,
+// which the screenshot must agree with.
+QRect serverGeometry(const WestonSession &w, const QString &title)
+{
+    for (const WestonSession::Window &window : w.windows())
+        if (window.title == title)
+            return window.geometry;
+    return {};
+}
+}
+
+class tst_Weston : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QDir().mkpath(shots); }
+    void threeCardReading_data();
+    void threeCardReading();
+};
+
+void tst_Weston::threeCardReading_data()
+{
+    QTest::addColumn<Client>("client");
+    QTest::newRow("xwayland") << Client::XWayland;
+    QTest::newRow("wayland") << Client::Wayland;
+}
+
+void tst_Weston::threeCardReading()
+{
+    QFETCH(Client, client);
+    const bool x = client == Client::XWayland;
+    const QString prefix = shots + QStringLiteral("/weston-") + QLatin1String(QTest::currentDataTag()) + QLatin1Char('-');
+    if (!x && !QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms/libqwayland-generic.so")))
+        QSKIP("Qt's Wayland platform plugin is not installed");
+    WestonSession w;
+    if (w.error().endsWith(QLatin1String("is not installed")))
+        QSKIP(qPrintable(w.error()));
+    QVERIFY2(w.ok(), qPrintable(w.error()));
+    QVERIFY(w.start(QStringLiteral(OMENWICK_PROGRAM), client));
+
+    // The main window: its wallpaper 368 x 359, the frame right around it.
+    const Seen main = waitForArea(w, wallpaper, [](const QRect &r) { return r.width() >= 300 && r.height() >= 300; }, 20000);
+    main.shot.save(prefix + QStringLiteral("main.png"));
+    QVERIFY2(!main.area.isNull(), qPrintable(QStringLiteral("no main window; wallpaper seen: ") + describe(w, main.shot, wallpaper)));
+    QCOMPARE(main.area.size(), QSize(368, 359));
+    if (x)
+        QCOMPARE(serverGeometry(w, QStringLiteral("Omenwick!")), main.area);
+    const QPoint mp = main.area.topLeft();
+    const QPoint buttonFaces[] = {{38, 38}, {198, 38}, {38, 141}, {198, 141}, {38, 244}, {148, 244}, {258, 244}};
+    for (const QPoint &b : buttonFaces)
+        QVERIFY2(near(main.shot.pixel(mp + b + QPoint(6, 80)), QColor(128, 0, 64)),
+                 qPrintable(QStringLiteral("button at %1,%2").arg(b.x()).arg(b.y())));
+
+    w.click(mp + QPoint(38 + 70, 38 + 45)); // Three-Card Fortune
+    const auto wide = [](const QRect &r) { return r.width() >= 400; };
+    const Seen dealing = waitForArea(w, painted, wide, 10000);
+    dealing.shot.save(prefix + QStringLiteral("dealing.png"));
+    QVERIFY2(!dealing.area.isNull(), qPrintable(QStringLiteral("no card window; windows seen: ") + describe(w, dealing.shot, painted)));
+    QCOMPARE(dealing.area.size(), QSize(407, 265));
+    if (x)
+        QCOMPARE(serverGeometry(w, QStringLiteral("Three-Card  Fortune")), dealing.area);
+    const QPoint dp = dealing.area.topLeft();
+    QVERIFY2(count(dealing.shot, QRect(dp + QPoint(58, 156), QSize(71, 95)), QColor(128, 0, 0)) > 1000, "no deck");
+    for (int card = 0; card < 3; ++card)
+        w.click(dp + QPoint(58 + 35, 156 + 47));
+
+    // Complete, grown and placed anew by weston, and all of it on the screen:
+    // cut off by an edge, less of it would show.
+    const Seen done = waitForArea(w, painted, [&](const QRect &r) { return wide(r) && r != dealing.area; }, 10000);
+    const QImage &shot = done.shot;
+    shot.save(prefix + QStringLiteral("complete.png"));
+    QVERIFY2(!done.area.isNull(), qPrintable(QStringLiteral("no completed reading wholly on the screen; windows seen: ") + describe(w, shot, painted)));
+    QVERIFY2(done.area.size() == QSize(407, 413) && w.output().contains(done.area),
+             qPrintable(QStringLiteral("the reading shows %1x%2 at %3,%4")
+                            .arg(done.area.width()).arg(done.area.height()).arg(done.area.x()).arg(done.area.y())));
+    if (x) {
+        const QRect server = serverGeometry(w, QStringLiteral("Three-Card  Fortune"));
+        QCOMPARE(server, done.area);
+        QVERIFY(w.output().contains(server));
+    }
+    const QPoint cp = done.area.topLeft();
+    for (const int left : {45, 168, 289}) {
+        // A face, not a back: white inside a black edge.
+        QVERIFY(near(shot.pixel(cp + QPoint(left, 14 + 47)), Qt::black));
+        QVERIFY(near(shot.pixel(cp + QPoint(left + 35, 14 + 2)), Qt::white));
+    }
+    QVERIFY(near(shot.pixel(cp + QPoint(200, 124 + 200)), Qt::white)); // the reading text's box
+    QVERIFY2(count(shot, QRect(cp + QPoint(4, 124 + 4), QSize(196, 16)), Qt::black) > 40, "no heading on the first line");
+    QVERIFY(near(shot.pixel(cp + QPoint(128 + 4, 374 + 16)), QColor(192, 192, 192))); // Exit's face
+    QVERIFY(near(shot.pixel(cp + QPoint(227 + 4, 374 + 16)), QColor(192, 192, 192))); // Print's face
+
+    // The no-drop pointer is the client area's alone, also where the title
+    // bar is Qt's own. The pointer's pixels 20 to 23 right of its hot spot:
+    // the right of the no-drop ring, and nothing of an arrow, 18 across.
+    if (x) {
+        // weston shows the last picture of the window that was mapped anew
+        // for a second or so, then fades it.
+        QTest::qWait(2500);
+    }
+    const auto noDrop = [&](QPoint at) {
+        w.pointTo(at);
+        const QImage with = w.screenshot();
+        w.pointTo(w.output().bottomRight());
+        const QImage without = w.screenshot();
+        int changed = 0;
+        for (int y = at.y() + 6; y <= at.y() + 18; ++y)
+            for (int xx = at.x() + 20; xx <= at.x() + 23; ++xx)
+                changed += with.pixel(xx, y) != without.pixel(xx, y);
+        return changed > 10;
+    };
+    QVERIFY2(noDrop(cp + QPoint(20, 385)), "no no-drop pointer over the window's ground");
+    QVERIFY2(!noDrop(cp + QPoint(150, -12)), "the no-drop pointer over the title bar");
+
+    // Escape closes it, and the main window takes the keys again at once:
+    // Alt+T, as soon as the reading is seen gone, opens another one.
+    w.key(QStringLiteral("Escape"));
+    if (x)
+        QTRY_COMPARE(w.windows().size(), 1);
+    const QImage closed = readingGone(w, 5000);
+    QVERIFY2(!closed.isNull(), "the reading did not close");
+    w.key(QStringLiteral("alt+t"));
+    closed.save(prefix + QStringLiteral("closed.png"));
+    QVERIFY2(areas(closed, w.output(), wallpaper, QSize(300, 300)).contains(main.area), "the main window moved or went");
+    const Seen again = waitForArea(w, painted, wide, 5000);
+    again.shot.save(prefix + QStringLiteral("alt-t.png"));
+    QVERIFY2(!again.area.isNull(), "the main window did not take Alt+T after the reading closed");
+    QCOMPARE(again.area.size(), QSize(407, 265));
+
+    w.key(QStringLiteral("Escape"));
+    QVERIFY2(!readingGone(w, 5000).isNull(), "the second reading did not close");
+    w.key(QStringLiteral("Escape"));
+    QCOMPARE(w.waitForExit(5000), 0);
+}
+
+QTEST_GUILESS_MAIN(tst_Weston)
+#include "tst_weston.moc"
