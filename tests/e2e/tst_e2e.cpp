@@ -463,8 +463,8 @@ void tst_E2E::placesUnderAWindowManager()
     x.key(about.id, QStringLiteral("Return"));
     QTRY_COMPARE(x.windows().size(), 1);
 
-    // Each reading centred and tied to the main window; finished, the card and
-    // domino readings stand higher by the Parts' amounts, the dice where they were.
+    // Each reading centred and tied to the main window; finished, the domino and
+    // card readings stand 70 and 80 higher, the dice where they were.
     struct Reading {
         const char *name;
         QString keys;
