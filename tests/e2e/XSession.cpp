@@ -9,7 +9,7 @@
 XSession::XSession()
 {
     QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    for (const char *tool : {"Xvfb", "xdotool", "xwininfo", "import"}) {
+    for (const char *tool : {"Xvfb", "xdotool", "xwininfo", "xdpyinfo", "import"}) {
         if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) {
             m_error = QStringLiteral("%1 is not installed").arg(QLatin1String(tool));
             return;
@@ -20,10 +20,15 @@ XSession::XSession()
             continue;
         m_display = QStringLiteral(":%1").arg(n);
         m_server.start(QStringLiteral("Xvfb"), {m_display, QStringLiteral("-screen"), QStringLiteral("0"),
-                                                QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                                                QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                                                // Not reset when its first client, the readiness check, leaves.
+                                                QStringLiteral("-noreset")});
         const QDeadlineTimer deadline(5000);
         while (!deadline.hasExpired() && m_server.state() != QProcess::NotRunning) {
-            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) {
+            // The socket is there a moment before the server listens on it:
+            // ready once a client gets an answer.
+            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))
+                && tool(QStringLiteral("xdpyinfo"), {}).contains(QLatin1String("name of display"))) {
                 m_ok = true;
                 return;
             }
