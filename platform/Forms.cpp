@@ -36,14 +36,19 @@ bool onWayland()
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
+// Only xcb: the offscreen platform answers to the X11 interface too.
+bool onX()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
 // Where the X server has a window's client area. Qt knows only what it asked
 // for when the manager sends no word of where it put a window, as weston's
 // does not.
 std::optional<QPoint> serverPosition(const QWidget *form)
 {
 #if QT_CONFIG(xcb)
-    // Only on xcb: the offscreen platform answers to the X11 interface too.
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (!onX())
         return std::nullopt;
     const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     const QWindow *window = form->windowHandle();
@@ -139,7 +144,7 @@ QPoint TForm::ClientPosition() const
         m_pending = false;
         return *real;
     }
-    return isVisible() || QGuiApplication::platformName() != QLatin1String("xcb") ? geometry().topLeft() : m_place;
+    return isVisible() || !onX() ? geometry().topLeft() : m_place;
 }
 
 int TForm::Left() const { return ClientPosition().x() - Frame().left(); }
@@ -205,7 +210,7 @@ void TForm::WatchPlacement()
     // An X manager may take a window's place from its making alone (weston's
     // ignores where a window is asked to go later): made while hidden, it is
     // made anew where it now goes.
-    if (QWindow *window = windowHandle(); window && window->handle() && QGuiApplication::platformName() == QLatin1String("xcb"))
+    if (QWindow *window = windowHandle(); window && window->handle() && onX())
         window->destroy();
     setGeometry(QRect(m_sent, size()));
     m_checkPlacement = true;
@@ -536,9 +541,10 @@ bool TForm::event(QEvent *event)
     if (onWayland() && (type == QEvent::Enter || type == QEvent::Leave || type == QEvent::Show)) {
         if (type != QEvent::Show)
             m_pointerInside = type == QEvent::Enter;
-        if (m_pointerInside && windowHandle()) {
-            windowHandle()->setCursor(cursor());
-        } else if (!m_pointerInside) {
+        if (m_pointerInside) {
+            if (windowHandle())
+                windowHandle()->setCursor(cursor());
+        } else {
             QMetaObject::invokeMethod(
                 this,
                 [this] {

@@ -186,11 +186,10 @@ void tst_Weston::threeCardReading()
     QFETCH(Client, client);
     const bool x = client == Client::XWayland;
     const QString prefix = shots + QStringLiteral("/weston-") + QLatin1String(QTest::currentDataTag()) + QLatin1Char('-');
-    if (!x && !QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms/libqwayland-generic.so")))
-        QSKIP("Qt's Wayland platform plugin is not installed");
+    // ./run test installs all of it: a missing piece fails, never skips.
+    QVERIFY2(x || QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms/libqwayland-generic.so")),
+             "Qt's Wayland platform plugin is not installed");
     WestonSession w;
-    if (w.error().endsWith(QLatin1String("is not installed")))
-        QSKIP(qPrintable(w.error()));
     QVERIFY2(w.ok(), qPrintable(w.error()));
     QVERIFY(w.start(QStringLiteral(OMENWICK_PROGRAM), client));
 
