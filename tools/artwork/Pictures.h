@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Canvas.h"
+#include "Png.h"
 
 // Every picture the program writes, one function each; main.cpp names them.
 namespace artwork {
@@ -24,6 +25,8 @@ Canvas printGlyph();
 // Icons.cpp: the icons of the message boxes, information and stop.
 Canvas informationIcon();
 Canvas stopIcon();
+// The desktop icon of size x size pixels: 16, 22, 24, 32, or 48 and up.
+RgbaImage desktopIcon(int size);
 
 // Cards.cpp: card n of the meanings table, 1..52, and the two backs.
 Canvas cardFace(int n);

@@ -1,4 +1,5 @@
 #include "Glyphs.h"
+#include "IconSigns.h"
 #include "Maths.h"
 #include "Pictures.h"
 #include "Shapes.h"
@@ -199,64 +200,12 @@ Canvas mainIcon()
 {
     // Drawn pixel by pixel: the icon is also shown at 2, 4 and 8 times.
     Canvas c(32, 32, Palette::vga16(), white);
-    const Pattern club{
-        "......###......",
-        ".....#####.....",
-        "....#######....",
-        "....#######....",
-        "....#######....",
-        ".....#####.....",
-        "..###########..",
-        ".#############.",
-        "###############",
-        "###############",
-        "###############",
-        ".#####.#.#####.",
-        "..###..#..###..",
-        "......###......",
-        ".....#####.....",
-        "....#######....",
-    };
-    const Pattern heart{
-        "..####...####..",
-        ".######.######.",
-        "###############",
-        "###############",
-        "###############",
-        "###############",
-        ".#############.",
-        "..###########..",
-        "...#########...",
-        "....#######....",
-        ".....#####.....",
-        "......###......",
-        ".......#.......",
-    };
-    const Pattern question{
-        "...KKKKKK...",
-        "..KYYYYYYK..",
-        ".KYYYYYYYYK.",
-        "KYYYKKKKYYYK",
-        "KYYK....KYYK",
-        "KKKK....KYYK",
-        ".......KYYYK",
-        "......KYYYK.",
-        ".....KYYYK..",
-        "....KYYYK...",
-        "....KYYK....",
-        "....KYYK....",
-        "....KKKK....",
-        "............",
-        "....KKKK....",
-        "....KYYK....",
-        "....KYYK....",
-        "....KKKK....",
-    };
-    c.draw(club, 1, 2, Legend::ink(black));
-    c.draw(heart, 16, 4, Legend::ink(red));
+    using namespace iconsigns;
+    c.draw(club32, clubX, clubY, Legend::ink(black));
+    c.draw(heart32, heartX, heartY, Legend::ink(red));
     // A white rim keeps the mark apart from the signs behind it.
     Canvas mark(12, 18, c.palette(), white);
-    mark.draw(question, 0, 0, Legend{{'K', black}, {'Y', vga::yellow}});
+    mark.draw(question32, 0, 0, Legend{{'K', black}, {'Y', vga::yellow}});
     for (int y = -1; y <= 18; ++y)
         for (int x = -1; x <= 12; ++x) {
             bool near = false;
@@ -264,9 +213,9 @@ Canvas mainIcon()
                 for (int i = -1; i <= 1; ++i)
                     near = near || (mark.contains(x + i, y + j) && mark.at(x + i, y + j) != white);
             if (near && !(mark.contains(x, y) && mark.at(x, y) != white))
-                c.set(10 + x, 12 + y, white);
+                c.set(questionX + x, questionY + y, white);
         }
-    c.paste(mark, 10, 12, white);
+    c.paste(mark, questionX, questionY, white);
     return c;
 }
 

@@ -1,5 +1,6 @@
 // omenwick-artwork OUTDIR: draws every picture of the program and writes
 // each as OUTDIR/NAME.bmp. The build runs it and embeds the files.
+// omenwick-artwork --icon SIZE FILE.png: draws the desktop icon of that size.
 #include "Bmp.h"
 #include "Pictures.h"
 
@@ -67,11 +68,17 @@ void write(const Canvas& picture, const std::filesystem::path& dir, const std::s
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::cerr << "usage: omenwick-artwork OUTDIR\n";
+    const bool icon = argc == 4 && std::string(argv[1]) == "--icon";
+    if (argc != 2 && !icon) {
+        std::cerr << "usage: omenwick-artwork OUTDIR\n"
+                     "       omenwick-artwork --icon SIZE FILE.png\n";
         return 2;
     }
     try {
+        if (icon) {
+            artwork::writePng(artwork::desktopIcon(std::stoi(argv[2])), argv[3]);
+            return 0;
+        }
         const std::filesystem::path dir = argv[1];
         std::filesystem::create_directories(dir);
         for (const Entry& e : pictures) {
