@@ -1,6 +1,7 @@
 // An installed tree, put into a temporary prefix with `cmake --install`: the
-// files a desktop expects, icons that are true scalings of MAINICON, entries
-// that name each other rightly, and a viewer that finds its help file there.
+// files a desktop expects, icons that show on any panel, manual pages as
+// Debian keeps them, entries that name each other rightly, and a viewer that
+// finds its help file there.
 
 #include "helpviewer/HelpProtocol.h"
 
@@ -8,11 +9,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <cstdlib>
 #include <memory>
 
 using namespace omenwick::help;
@@ -22,6 +26,47 @@ namespace {
 const QString AppId = QStringLiteral(OMENWICK_APP_ID);
 const QString BinDir = QStringLiteral(OMENWICK_INSTALL_BINDIR);
 const QString DataDir = QStringLiteral(OMENWICK_INSTALL_DATADIR);
+const QString ManDir = QStringLiteral(OMENWICK_INSTALL_MANDIR);
+const int IconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
+QString iconPath(int size) { return DataDir + QStringLiteral("/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(AppId); }
+
+int luminance(QRgb c) { return (qRed(c) * 299 + qGreen(c) * 587 + qBlue(c) * 114) / 1000; }
+
+// The icon as a panel of that colour shows it: how many of its pixels, and
+// of the pixels along its outline, stand out from the panel.
+struct Contrast {
+    double ofPixels = 0, ofOutline = 0;
+};
+Contrast onPanel(const QImage &icon, QRgb panel)
+{
+    QImage shown(icon.size(), QImage::Format_ARGB32);
+    shown.fill(panel);
+    QPainter(&shown).drawImage(0, 0, icon);
+    const auto opaque = [&](int x, int y) { return icon.rect().contains(x, y) && qAlpha(icon.pixel(x, y)) == 255; };
+    int pixels = 0, standing = 0, outline = 0, standingOutline = 0;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x) {
+            if (!opaque(x, y))
+                continue;
+            const bool stands = std::abs(luminance(shown.pixel(x, y)) - luminance(panel)) >= 64;
+            ++pixels;
+            standing += stands;
+            if (!opaque(x - 1, y) || !opaque(x + 1, y) || !opaque(x, y - 1) || !opaque(x, y + 1)) {
+                ++outline;
+                standingOutline += stands;
+            }
+        }
+    return {double(standing) / pixels, double(standingOutline) / outline};
+}
+
+QByteArray gunzip(const QString &path)
+{
+    QProcess gzip;
+    gzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), path});
+    gzip.waitForFinished(10000);
+    return gzip.exitCode() == 0 ? gzip.readAllStandardOutput() : QByteArray();
+}
 
 QMap<QString, QString> desktopEntry(const QString &path)
 {
@@ -72,9 +117,11 @@ private slots:
         QTest::newRow("help file") << DataDir + QStringLiteral("/omenwick/OMENWICK.HLP") << false;
         QTest::newRow("desktop entry") << DataDir + QStringLiteral("/applications/%1.desktop").arg(AppId) << false;
         QTest::newRow("metainfo") << DataDir + QStringLiteral("/metainfo/%1.metainfo.xml").arg(AppId) << false;
-        for (const int size : {32, 64, 128, 256})
-            QTest::addRow("icon %d", size)
-                << DataDir + QStringLiteral("/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(AppId) << false;
+        for (const int size : IconSizes)
+            QTest::addRow("icon %d", size) << iconPath(size) << false;
+        for (const char *page : {"omenwick", "omenwick-help"})
+            QTest::addRow("manual page %s", page) << ManDir + QStringLiteral("/man1/%1.1.gz").arg(QLatin1String(page)) << false;
+        QTest::newRow("licence") << DataDir + QStringLiteral("/doc/omenwick/copyright") << false;
     }
     void installedFiles()
     {
@@ -85,25 +132,89 @@ private slots:
         QCOMPARE(file.isExecutable(), executable);
     }
 
-    // Each icon is MAINICON with every pixel repeated: crisp, no blending.
-    void iconsAreWholeScalings_data()
+    // Each size drawn for itself on a transparent ground: no square behind
+    // it, no blur at the small sizes, no blocks of a scaled-up smaller icon,
+    // and it stands out on a dark panel and on a light one: its outline on
+    // a dark one, and on both a good part of what lies inside.
+    void iconsShowOnAnyPanel_data()
     {
         QTest::addColumn<int>("size");
-        for (const int size : {32, 64, 128, 256})
+        for (const int size : IconSizes)
             QTest::addRow("%d", size) << size;
     }
-    void iconsAreWholeScalings()
+    void iconsShowOnAnyPanel()
     {
         QFETCH(int, size);
-        const QImage source = QImage(QStringLiteral(OMENWICK_MAINICON)).convertToFormat(QImage::Format_ARGB32);
-        QCOMPARE(source.size(), QSize(32, 32));
-        const QImage icon(installed(DataDir + QStringLiteral("/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(AppId)));
+        const QImage icon = QImage(installed(iconPath(size))).convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(icon.size(), QSize(size, size));
-        const int factor = size / 32;
+        const int last = size - 1;
+        for (const QPoint corner : {QPoint(0, 0), QPoint(last, 0), QPoint(0, last), QPoint(last, last)})
+            QCOMPARE(qAlpha(icon.pixel(corner)), 0);
+
+        int clear = 0, halfway = 0;
         for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x)
-                if (icon.pixel(x, y) != source.pixel(x / factor, y / factor))
-                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+            for (int x = 0; x < size; ++x) {
+                const int a = qAlpha(icon.pixel(x, y));
+                clear += a == 0;
+                halfway += a != 0 && a != 255;
+            }
+        QVERIFY2(clear > size * size / 4, "hardly anything of the panel shows through");
+        if (size <= 32)
+            QCOMPARE(halfway, 0);
+
+        // Blocks of equal pixels: a smaller icon with its pixels repeated.
+        for (int factor = 2; size >= 48 && factor <= size / 16; ++factor) {
+            if (size % factor)
+                continue;
+            bool blocks = true;
+            for (int y = 0; y < size && blocks; ++y)
+                for (int x = 0; x < size && blocks; ++x)
+                    blocks = icon.pixel(x, y) == icon.pixel(x - x % factor, y - y % factor);
+            QVERIFY2(!blocks, qPrintable(QStringLiteral("a scaling by %1").arg(factor)));
+        }
+
+        const Contrast dark = onPanel(icon, qRgb(0x20, 0x20, 0x20));
+        const Contrast light = onPanel(icon, qRgb(0xf0, 0xf0, 0xf0));
+        QVERIFY2(dark.ofOutline > 0.9, qPrintable(QString::number(dark.ofOutline)));
+        QVERIFY2(dark.ofPixels > 0.3, qPrintable(QString::number(dark.ofPixels)));
+        QVERIFY2(light.ofPixels > 0.3, qPrintable(QString::number(light.ofPixels)));
+    }
+
+    // Compressed without a name or time inside (the same page always packs
+    // the same), naming its program, and with every option the viewer takes.
+    void manualPages_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("omenwick") << "omenwick";
+        QTest::newRow("omenwick-help") << "omenwick-help";
+    }
+    void manualPages()
+    {
+        QFETCH(QString, program);
+        const QString path = installed(ManDir + QStringLiteral("/man1/%1.1.gz").arg(program));
+        QFile packed(path);
+        QVERIFY(packed.open(QIODevice::ReadOnly));
+        const QByteArray header = packed.read(10);
+        QVERIFY(header.startsWith("\x1f\x8b"));
+        QCOMPARE(header.mid(3, 5), QByteArray(5, '\0'));   // no flags, no time stamp
+
+        const QString page = QString::fromUtf8(gunzip(path));
+        const QString escaped = QString(program).replace(u'-', QStringLiteral("\\-"));
+        QVERIFY(page.contains(QStringLiteral(".SH NAME\n") + escaped + QStringLiteral(" \\- ")));
+        if (program != u"omenwick-help")
+            return;
+        QProcess viewer;
+        viewer.start(installed(BinDir + QStringLiteral("/omenwick-help")), {QStringLiteral("--help")});
+        QVERIFY(viewer.waitForFinished(10000));
+        const QString usage = QString::fromUtf8(viewer.readAllStandardOutput());
+        static const QRegularExpression option(QStringLiteral("--[a-z]+"));
+        auto it = option.globalMatch(usage);
+        QVERIFY(it.hasNext());
+        while (it.hasNext()) {
+            const QString name = it.next().captured().replace(u'-', QStringLiteral("\\-"));
+            QVERIFY2(page.contains(QStringLiteral(".B ") + name) || page.contains(QStringLiteral(".BI ") + name),
+                     qPrintable(name));
+        }
     }
 
     // The desktop entry, the metainfo and the icon name one another.
