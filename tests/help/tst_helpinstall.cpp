@@ -4,6 +4,7 @@
 // finds its help file there.
 
 #include "helpviewer/HelpProtocol.h"
+#include "tests/InstalledFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,9 +28,8 @@ const QString AppId = QStringLiteral(OMENWICK_APP_ID);
 const QString BinDir = QStringLiteral(OMENWICK_INSTALL_BINDIR);
 const QString DataDir = QStringLiteral(OMENWICK_INSTALL_DATADIR);
 const QString ManDir = QStringLiteral(OMENWICK_INSTALL_MANDIR);
-const int IconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
-QString iconPath(int size) { return DataDir + QStringLiteral("/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(AppId); }
+QString iconPath(int size) { return desktopIconPath(DataDir, AppId, size); }
 
 int luminance(QRgb c) { return (qRed(c) * 299 + qGreen(c) * 587 + qBlue(c) * 114) / 1000; }
 
@@ -100,8 +100,11 @@ private slots:
         QVERIFY(m_prefix.isValid());
         QProcess install;
         install.setProcessChannelMode(QProcess::MergedChannels);
+        // One named component (every rule's) keeps build/install_manifest.txt,
+        // the user's list for uninstalling, as their own install wrote it.
         install.start(QStringLiteral(OMENWICK_CMAKE), {QStringLiteral("--install"), QStringLiteral(OMENWICK_BUILD_DIR),
-                                                      QStringLiteral("--prefix"), m_prefix.path()});
+                                                      QStringLiteral("--prefix"), m_prefix.path(),
+                                                      QStringLiteral("--component"), QStringLiteral("Unspecified")});
         QVERIFY(install.waitForFinished(120000));
         const QByteArray log = install.readAll();
         QVERIFY2(install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0, log.constData());
@@ -111,17 +114,8 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("executable");
-        QTest::newRow("viewer") << BinDir + QStringLiteral("/omenwick-help") << true;
-        if (OMENWICK_HAVE_PROGRAM)
-            QTest::newRow("program") << BinDir + QStringLiteral("/omenwick") << true;
-        QTest::newRow("help file") << DataDir + QStringLiteral("/omenwick/OMENWICK.HLP") << false;
-        QTest::newRow("desktop entry") << DataDir + QStringLiteral("/applications/%1.desktop").arg(AppId) << false;
-        QTest::newRow("metainfo") << DataDir + QStringLiteral("/metainfo/%1.metainfo.xml").arg(AppId) << false;
-        for (const int size : IconSizes)
-            QTest::addRow("icon %d", size) << iconPath(size) << false;
-        for (const char *page : {"omenwick", "omenwick-help"})
-            QTest::addRow("manual page %s", page) << ManDir + QStringLiteral("/man1/%1.1.gz").arg(QLatin1String(page)) << false;
-        QTest::newRow("licence") << DataDir + QStringLiteral("/doc/omenwick/copyright") << false;
+        for (const InstalledFile &f : ::installedFiles(BinDir, DataDir, ManDir, AppId, OMENWICK_HAVE_PROGRAM))
+            QTest::newRow(qPrintable(f.name)) << f.path << f.executable;
     }
     void installedFiles()
     {
@@ -139,7 +133,7 @@ private slots:
     void iconsShowOnAnyPanel_data()
     {
         QTest::addColumn<int>("size");
-        for (const int size : IconSizes)
+        for (const int size : DesktopIconSizes)
             QTest::addRow("%d", size) << size;
     }
     void iconsShowOnAnyPanel()
