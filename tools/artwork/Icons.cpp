@@ -88,7 +88,8 @@ constexpr Rgba inkColour{16, 16, 16, 255};
 constexpr Rgba redColour{226, 24, 32, 255};
 constexpr Rgba yellowColour{255, 214, 0, 255};
 
-// Smaller sizes, where the 32-pixel signs would lose their shapes.
+// Smaller sizes, where the 32-pixel signs would lose their shapes; the
+// 16-pixel heart is the one under a card's index.
 const Pattern club16{
     "..###..",
     ".#####.",
@@ -98,15 +99,6 @@ const Pattern club16{
     "##.#.##",
     "...#...",
     "..###..",
-};
-const Pattern heart16{
-    ".##.##.",
-    "#######",
-    "#######",
-    "#######",
-    ".#####.",
-    "..###..",
-    "...#...",
 };
 const Pattern question16{
     ".KKKKK.",
@@ -367,7 +359,7 @@ RgbaImage desktopIcon(int size)
 {
     using namespace iconsigns;
     switch (size) {
-    case 16: return pixelIcon(16, 0, {club16, 1, 1}, {heart16, 8, 2}, {question16, 4, 6});
+    case 16: return pixelIcon(16, 0, {club16, 1, 1}, {cornerSign(Suit::hearts), 8, 2}, {question16, 4, 6});
     // One drawing for both: the 24-pixel icon has a pixel of room round it.
     case 22:
     case 24: return pixelIcon(size, (size - 22) / 2, {club22, 1, 1}, {heart22, 11, 2}, {question22, 6, 7});
