@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QPalette>
 
@@ -108,9 +110,14 @@ void InitApplication()
     // Windows are hidden and shown by the program itself; hiding the last one
     // (the splash, before the main window shows) must not end the run.
     QApplication::setQuitOnLastWindowClosed(false);
-    const QImage icon = Picture(QStringLiteral("MAINICON"));
-    if (!icon.isNull())
-        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+    // MAINICON's signs on a clear ground, drawn for each size a desktop asks
+    // for; the files are read only when a window first shows its icon.
+    QIcon icon;
+    for (const QFileInfo &file : QDir(QStringLiteral(":/icons")).entryInfoList(QDir::Files)) {
+        const int size = file.baseName().toInt();
+        icon.addFile(file.filePath(), QSize(size, size));
+    }
+    QApplication::setWindowIcon(icon);
 }
 
 void SetScreenCursor(TCursor cursor)
