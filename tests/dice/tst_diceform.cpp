@@ -25,14 +25,15 @@ QRect frameOf(const TForm *form) { return {form->Left(), form->Top(), form->Widt
 
 QList<TImage *> diceOf(TDiceForm *form) { return {form->Image1, form->Image2, form->Image3}; }
 
-// The face a die shows, told by its picture and checked against its spoken name.
+// The face a die shows, told by its picture and checked against its spoken
+// name, which tells no face while the dice roll.
 int faceOf(const TImage *die)
 {
+    const bool rolling = qobject_cast<const TDiceForm *>(die->window())->Timer1->Enabled();
     for (int n = 1; n <= 6; ++n) {
         if (die->Picture().cacheKey() == Picture(QStringLiteral("DICE%1").arg(n)).cacheKey()) {
-            if (die->accessibleName() != QStringLiteral("die showing %1").arg(n))
-                return -n;
-            return n;
+            const QString spoken = rolling ? QStringLiteral("die, rolling") : QStringLiteral("die showing %1").arg(n);
+            return die->accessibleName() == spoken ? n : -n;
         }
     }
     return 0;
