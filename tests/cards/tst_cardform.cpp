@@ -547,79 +547,23 @@ void tst_CardForm::mainWindowTakesNoInputDuringAReading()
     QCOMPARE(readings, 2);
 }
 
-void tst_CardForm::dealKey_data()
-{
-    QTest::addColumn<int>("count");
-    QTest::addColumn<int>("dealtBefore");
-    QTest::addColumn<QString>("when"); // "dealing", "after a print", "while printing"
-    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
-    QTest::addColumn<Qt::Key>("key");
-    QTest::addColumn<int>("repeats");
-    QTest::addColumn<int>("deals");
-    const Qt::KeyboardModifiers none = Qt::NoModifier;
-    QTest::newRow("d, first of three") << 3 << 0 << "dealing" << none << Qt::Key_D << 0 << 1;
-    QTest::newRow("Shift+D, second of three") << 3 << 1 << "dealing" << Qt::KeyboardModifiers(Qt::ShiftModifier) << Qt::Key_D << 0 << 1;
-    QTest::newRow("d, last of three") << 3 << 2 << "dealing" << none << Qt::Key_D << 0 << 1;
-    QTest::newRow("d, the one card") << 1 << 0 << "dealing" << none << Qt::Key_D << 0 << 1;
-    QTest::newRow("d held down deals once") << 3 << 0 << "dealing" << none << Qt::Key_D << 2 << 1;
-    QTest::newRow("Ctrl+D") << 3 << 0 << "dealing" << Qt::KeyboardModifiers(Qt::ControlModifier) << Qt::Key_D << 0 << 0;
-    QTest::newRow("Alt+D") << 3 << 0 << "dealing" << Qt::KeyboardModifiers(Qt::AltModifier) << Qt::Key_D << 0 << 0;
-    QTest::newRow("Meta+D") << 3 << 0 << "dealing" << Qt::KeyboardModifiers(Qt::MetaModifier) << Qt::Key_D << 0 << 0;
-    QTest::newRow("another letter") << 3 << 0 << "dealing" << none << Qt::Key_E << 0 << 0;
-    QTest::newRow("d, one card complete") << 1 << 1 << "dealing" << none << Qt::Key_D << 0 << 0;
-    QTest::newRow("d, three cards complete") << 3 << 3 << "dealing" << none << Qt::Key_D << 0 << 0;
-    // Printing shows the deck again, under the reading text.
-    QTest::newRow("d after a print") << 1 << 1 << "after a print" << none << Qt::Key_D << 0 << 0;
-    QTest::newRow("d while printing") << 3 << 3 << "while printing" << none << Qt::Key_D << 0 << 0;
-}
+void tst_CardForm::dealKey_data() { addDealKeyRows(); }
 
 // D deals as a click on the deck does, while the deck takes clicks, and
 // leaves the focus where it was.
 void tst_CardForm::dealKey()
 {
-    QFETCH(int, count);
     QFETCH(int, dealtBefore);
-    QFETCH(QString, when);
-    QFETCH(Qt::KeyboardModifiers, modifiers);
-    QFETCH(Qt::Key, key);
-    QFETCH(int, repeats);
     QFETCH(int, deals);
-    if (when == QLatin1String("while printing") && !cups) {
-        cups = std::make_unique<PrivateCups>(QList<PrintQueue>{{QStringLiteral("PDF")}});
-        QVERIFY2(cups->ok(), qPrintable(cups->error()));
-    }
-    bool pressed = false;
-    QVERIFY(runReading(count, [&](TCardForm *form) {
+    QVERIFY(runReading(3, [&](TCardForm *form) {
         for (int k = 0; k < dealtBefore; ++k)
             deal(form, form->CardDeck);
-        QImage page(850, 1100, QImage::Format_RGB32);
-        if (when == QLatin1String("after a print")) {
-            SetPageDevice(&page);
-            form->PrintBtn->click();
-            SetPageDevice(nullptr);
-        }
-        const QStringList text = form->M->Lines();
-        const auto press = [&] {
-            QWidget *focus = QApplication::focusWidget();
-            pressKey(form->windowHandle(), key, modifiers, repeats);
-            pressed = QApplication::focusWidget() == focus;
-        };
-        if (when == QLatin1String("while printing")) {
-            cups->usePrivately();
-            QTimer::singleShot(0, form, [&] {
-                QCOMPARE(ScreenCursor(), crHourGlass);
-                press();
-            });
-            form->PrintBtn->click();
-            QVERIFY(cups->waitForPdf(20000));
-        } else {
-            press();
-        }
+        const int lines = form->M->LineCount();
+        QVERIFY(pressDealKey(form, cups));
         QCOMPARE(int(std::count(form->CardUsed.begin(), form->CardUsed.end(), true)), dealtBefore + deals);
-        QCOMPARE(form->M->LineCount() > text.size(), deals > 0);
+        QCOMPARE(form->M->LineCount() > lines, deals > 0);
         QVERIFY(form->isVisible());
     }));
-    QVERIFY2(pressed, "pressed, the focus where it was");
 }
 
 void tst_CardForm::dealKeyDealsAsClicksDo_data()

@@ -7,6 +7,7 @@
 #include "shell/Cardunit.h"
 #include "shell/Globals.h"
 
+#include "../Accessibility.h"
 #include "../ReadingFixture.h"
 
 #include <QAccessible>
@@ -89,7 +90,8 @@ private slots:
     void looksOfTheWindow();
     void mainWindowOpensIt_data();
     void mainWindowOpensIt();
-
+    void screenReaderView_data();
+    void screenReaderView();
 };
 
 void tst_DiceForm::initTestCase() { bench.setUp(); }
@@ -441,6 +443,46 @@ void tst_DiceForm::mainWindowOpensIt()
 {
     QFETCH(QString, how);
     QCOMPARE(readingsOpenedBy<TDiceForm>(bench.form1.get(), how, bench.form1->DiceBtn, Qt::Key_I, DiceForm), 1);
+}
+
+void tst_DiceForm::screenReaderView_data()
+{
+    QTest::addColumn<QString>("state"); // "ready", "rolling", "finished"
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("spoken");    // "role: name"; {face} the die's face, {sentence} the oracle's
+    QTest::addColumn<QString>("pressKeys"); // "-": no press offered
+    QTest::newRow("ready: window") << "ready" << "DiceForm" << "dialog: Dice" << "-";
+    QTest::newRow("ready: die") << "ready" << "Image1" << "image: die showing {face}" << "-";
+    QTest::newRow("ready: Roll") << "ready" << "DiceClick" << "button: Roll the Dice" << "Alt+R";
+    QTest::newRow("ready: Cancel") << "ready" << "CancelBtn" << "button: Cancel" << "Alt+C";
+    QTest::newRow("rolling: die") << "rolling" << "Image2" << "image: die, rolling" << "-";
+    QTest::newRow("finished: dice") << "finished" << "Image3" << "image: die showing {face}" << "-";
+    QTest::newRow("finished: sentence") << "finished" << "Fortune" << "label: {sentence}" << "-";
+    QTest::newRow("finished: Exit") << "finished" << "CancelBtn" << "button: Exit" << "Alt+X";
+    QTest::newRow("finished: Print") << "finished" << "PrintBtn" << "button: Print" << "Alt+P";
+}
+
+void tst_DiceForm::screenReaderView()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, control);
+    QFETCH(QString, spoken);
+    QFETCH(QString, pressKeys);
+    QVERIFY(runDice([&](TDiceForm *form) {
+        if (state != QLatin1String("ready")) {
+            QTest::keyClick(form->windowHandle(), Qt::Key_R, Qt::AltModifier);
+            form->Timer1Timer(form->Timer1);
+        }
+        if (state == QLatin1String("finished"))
+            tickToTheEnd(form);
+        QObject *c = control == form->objectName() ? form : form->findChild<QObject *>(control);
+        if (auto *die = qobject_cast<TImage *>(c))
+            spoken.replace(QLatin1String("{face}"), QString::number(std::abs(faceOf(die))));
+        spoken.replace(QLatin1String("{sentence}"), OracleFor(form->DiceTotal));
+        QCOMPARE(spokenAs(c), spoken);
+        QCOMPARE(pressKeysOf(c), pressKeys);
+        tickToTheEnd(form);
+    }));
 }
 
 QTEST_MAIN(tst_DiceForm)
