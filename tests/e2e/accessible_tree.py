@@ -163,7 +163,7 @@ def pieces_read(reading, count, pattern, seen):
     piece is named in the tree at once and told as it comes, and its entry
     goes into the reading text."""
     deck = one(reading, "image", "Deck")
-    for k in range(count):
+    for k in range(count if deck is not None else 0):
         del events[:]
         press(deck)
         piece = wait_for(lambda: [s for s in named(reading, "image", pattern) if s.name not in seen],
