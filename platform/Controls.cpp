@@ -2,6 +2,7 @@
 
 #include "platform/Application.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmapCache>
@@ -45,6 +46,16 @@ QCursor NoDropCursor()
         return QCursor(QPixmap::fromImage(image), 0, 0);
     }();
     return cursor;
+}
+
+bool ReachableByClick(const QWidget *control)
+{
+    const QWidget *window = control->window();
+    const QWidget *modal = QApplication::activeModalWidget();
+    if (!control->isVisible() || !control->isEnabled() || (modal && modal != window))
+        return false;
+    const QWidget *hit = window->childAt(control->mapTo(window, control->rect().center()));
+    return hit == control || control->isAncestorOf(hit);
 }
 
 // ---- TImage
@@ -134,6 +145,12 @@ void TImage::mouseReleaseEvent(QMouseEvent *event)
         Guarded([this] { OnClick(this); });
 }
 
+void TImage::Click()
+{
+    if (OnClick && ReachableByClick(this))
+        Guarded([this] { OnClick(this); });
+}
+
 // ---- TLabel
 
 TLabel::TLabel(QWidget *parent)
@@ -188,6 +205,12 @@ void TLabel::mouseReleaseEvent(QMouseEvent *event)
 {
     QLabel::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnClick)
+        Guarded([this] { OnClick(this); });
+}
+
+void TLabel::Click()
+{
+    if (OnClick && ReachableByClick(this))
         Guarded([this] { OnClick(this); });
 }
 

@@ -20,6 +20,9 @@ QFont SystemFont();
 // The no-drop pointer: a slashed circle whose hot spot is its upper left
 // corner, unlike the desktop's forbidden pointer, which points at its centre.
 QCursor NoDropCursor();
+// Whether a click on the middle of the control would reach it: shown and
+// enabled, not covered by another control, its window not waiting for another.
+bool ReachableByClick(const QWidget *control);
 
 // A picture control. A null picture shows nothing and prints nothing.
 class TImage : public QWidget {
@@ -28,6 +31,9 @@ class TImage : public QWidget {
 public:
     explicit TImage(QWidget *parent);
     TNotifyEvent OnClick;
+    // A click from the keyboard or a screen reader: as a mouse click on the
+    // middle of the picture would be, so nothing where it cannot be reached.
+    void Click();
 
     QImage Picture() const { return m_picture; }
     void SetPicture(const QImage &picture);
@@ -61,6 +67,8 @@ class TLabel : public QLabel {
 public:
     explicit TLabel(QWidget *parent);
     TNotifyEvent OnClick;
+    // As TImage::Click.
+    void Click();
     // The caption as set; a line feed, a carriage return or a pair of them
     // breaks the line once when drawn, as the old labels did.
     void SetCaption(const QString &caption);

@@ -1,5 +1,6 @@
 #include "platform/Forms.h"
 
+#include "platform/Accessible.h"
 #include "platform/Application.h"
 #include "platform/Controls.h"
 #include "platform/NewBtn.h"
@@ -7,6 +8,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QShortcut>
@@ -111,6 +113,7 @@ TForm::TForm(QWidget *owner)
     : QWidget(nullptr, Qt::Window)
 {
     Q_UNUSED(owner)
+    InstallAccessibility();
     m_place = geometry().topLeft();
     setAutoFillBackground(true);
     setCursor(NoDropCursor());
@@ -403,15 +406,20 @@ void TForm::UpdateMnemonics()
     }
 }
 
-void TForm::PressMnemonic(QChar letter)
+TColorBtn *TForm::MnemonicButton(QChar letter) const
 {
     // The first button in the control order wins a letter that several mark.
     for (TColorBtn *button : findChildren<TColorBtn *>()) {
-        if (button->Mnemonic() == letter && button->isVisibleTo(this) && button->isEnabled()) {
-            button->click();
-            return;
-        }
+        if (button->Mnemonic() == letter && button->isVisibleTo(this) && button->isEnabled())
+            return button;
     }
+    return nullptr;
+}
+
+void TForm::PressMnemonic(QChar letter)
+{
+    if (TColorBtn *button = MnemonicButton(letter))
+        button->click();
 }
 
 void TForm::PressCancel()
@@ -578,4 +586,15 @@ void TForm::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     m_lastResized = size();
     Guarded([this] { FormResize(); });
+}
+
+void TForm::keyPressEvent(QKeyEvent *event)
+{
+    const QString typed = event->text();
+    if (typed.size() != 1 || !typed[0].isPrint() || event->isAutoRepeat()
+        || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    Guarded([&] { FormKeyPress(typed[0]); });
 }

@@ -85,6 +85,9 @@ public:
 
     // Captions changed: the mnemonic shortcuts follow them.
     void UpdateMnemonics();
+    // The button that a mnemonic letter presses now: the first in the control
+    // order that marks it and can be pressed.
+    TColorBtn *MnemonicButton(QChar letter) const;
 
     void setVisible(bool visible) override;
 
@@ -94,11 +97,16 @@ protected:
     virtual void FormCloseQuery(bool &canClose) { canClose = true; }
     virtual void FormClose(TCloseAction &action) { Q_UNUSED(action) }
     virtual void FormResize() {}
+    // A key that types a character, where no control took it: key is the
+    // character typed. Keys with Ctrl, Alt or Meta, and a key held down so
+    // that it repeats, come not here.
+    virtual void FormKeyPress(QChar key) { Q_UNUSED(key) }
 
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QPoint ClientPosition() const;

@@ -1,5 +1,6 @@
 #include "readings/cards/Threecrd.h"
 
+#include "platform/Accessible.h"
 #include "platform/Pictures.h"
 #include "platform/Random.h"
 #include "printing/PrintReading.h"
@@ -8,6 +9,8 @@
 
 namespace {
 const QColor silver(192, 192, 192);
+// Deals as a click on the deck does; no control marks the letter.
+constexpr Qt::Key dealKey = Qt::Key_D;
 
 // Card n in words for screen readers, as the meanings table orders the deck.
 QString CardName(int n)
@@ -35,6 +38,7 @@ TCardForm::TCardForm(QWidget *owner)
     CardDeck->SetPicture(Picture(QStringLiteral("CARDBACK_DECK")));
     CardDeck->setCursor(Qt::ArrowCursor);
     CardDeck->setAccessibleName(QStringLiteral("Deck"));
+    SetPressAction(CardDeck, QStringLiteral("Deal a card"), QKeySequence(dealKey));
     CardDeck->OnClick = [this](QObject *sender) { CardDeckClick(sender); };
 
     Label1 = new TLabel(this);
@@ -45,6 +49,7 @@ TCardForm::TCardForm(QWidget *owner)
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label1->SetTransparent(true);
     Label1->SetFontColor(Qt::black);
+    SetPressAction(Label1, QStringLiteral("Deal a card"), QKeySequence(dealKey));
     Label1->OnClick = [this](QObject *sender) { CardDeckClick(sender); };
 
     const auto slot = [this](const char *name, int left) {
@@ -76,6 +81,7 @@ TCardForm::TCardForm(QWidget *owner)
     M->setGeometry(0, 336, 407, 23);
     M->Add(QStringLiteral("M")); // the stored text; FormShow empties it
     M->Add(QString());
+    M->setAccessibleName(QStringLiteral("Reading"));
     M->hide();
 
     // Its stored settings: every visible picture and text box, one inch in.
@@ -125,17 +131,27 @@ void TCardForm::CardDeckClick(QObject *)
     const QImage face = Picture(QStringLiteral("CARD") + QString::number(n));
     if (CardCount == 1)
         NextSlot = 2;
-    if (TImage *card = Slot(NextSlot)) {
+    TImage *card = Slot(NextSlot);
+    if (card)
         card->SetPicture(face);
-        card->setAccessibleName(CardName(n));
-    }
+    const int firstLine = M->LineCount();
     CardText(n);
     M->Add(QString());
+    if (card) // its heading is its name
+        DescribePiece(card, CardName(n), M, firstLine + 1);
     ++NextSlot;
     if (CardCount == 1)
         NextSlot = 4;
     if (NextSlot == 4)
         LayOutFinishedReading();
+}
+
+void TCardForm::FormKeyPress(QChar key)
+{
+    // The way of a click on the deck, so it deals no further once the deck
+    // is gone: the reading complete, or a page being printed.
+    if (key.toUpper().unicode() == dealKey)
+        CardDeck->Click();
 }
 
 void TCardForm::CancelBtnClick(QObject *)

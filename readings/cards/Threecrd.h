@@ -36,6 +36,7 @@ public:
     void FormCreate() override;
     void FormShow() override;
     void CardDeckClick(QObject *sender);
+    void FormKeyPress(QChar key) override;
     void CancelBtnClick(QObject *sender);
     void FormCloseQuery(bool &canClose) override;
     void FormClose(TCloseAction &action) override;

@@ -112,6 +112,7 @@ void TDiceForm::DiceClickClick(QObject *)
     DiceClick->hide();
     CancelBtn->hide();
     Randomize();
+    NameDice();
 }
 
 void TDiceForm::Timer1Timer(QObject *)
@@ -150,9 +151,23 @@ void TDiceForm::PrintBtnClick(QObject *)
 
 void TDiceForm::ThrowThree()
 {
-    for (TImage *die : {Image1, Image2, Image3}) {
-        die->SetPicture(Roll());
-        die->setAccessibleName(QStringLiteral("die showing %1").arg(m_lastFace));
+    TImage *const dice[] = {Image1, Image2, Image3};
+    for (std::size_t i = 0; i < 3; ++i) {
+        dice[i]->SetPicture(Roll());
+        m_faces[i] = m_lastFace;
+    }
+    NameDice();
+}
+
+void TDiceForm::NameDice()
+{
+    // A screen reader hears a face once the dice rest, not 29 while they roll.
+    const bool rolling = Timer1->Enabled();
+    TImage *const dice[] = {Image1, Image2, Image3};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const QString name = rolling ? QStringLiteral("die, rolling") : QStringLiteral("die showing %1").arg(m_faces[i]);
+        if (dice[i]->accessibleName() != name)
+            dice[i]->setAccessibleName(name);
     }
 }
 
@@ -171,6 +186,7 @@ void TDiceForm::FinishReading()
     DiceClick->hide();
     const QString sentence = OracleFor(DiceTotal);
     Fortune->SetCaption(QStringLiteral("\n\r") + sentence);
+    NameDice();
     // The Roll button had the focus; the keys go on to Exit.
     if (!focusWidget() || !focusWidget()->isVisible())
         CancelBtn->setFocus();

@@ -5,6 +5,8 @@
 #include "platform/NewBtn.h"
 #include "platform/Printer.h"
 
+#include <array>
+
 // The dice reading window: three dice tumble for 29 throws, and the oracle
 // speaks for the sum of the last.
 class TDiceForm : public TForm {
@@ -46,9 +48,11 @@ public:
 
 private:
     void ThrowThree();
+    void NameDice();
     void FinishReading();
 
-    int m_lastFace = 0; // what the last Roll threw, for the die's spoken name
+    int m_lastFace = 0; // what the last Roll threw
+    std::array<int, 3> m_faces{}; // what the dice show, for their spoken names
 };
 
 // The oracle's sentence for a sum of three dice; empty outside 3..18.

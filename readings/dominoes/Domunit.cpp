@@ -1,5 +1,6 @@
 #include "readings/dominoes/Domunit.h"
 
+#include "platform/Accessible.h"
 #include "platform/Pictures.h"
 #include "platform/Random.h"
 #include "printing/PrintReading.h"
@@ -7,6 +8,8 @@
 
 namespace {
 const QColor silver(192, 192, 192);
+// Draws as a click on the deck does; no control marks the letter.
+constexpr Qt::Key drawKey = Qt::Key_D;
 }
 
 QString TileName(int n)
@@ -37,6 +40,7 @@ Tdominoes::Tdominoes(QWidget *owner)
     Deck->SetPicture(Picture(QStringLiteral("DOMINO_DECK")));
     Deck->setCursor(Qt::ArrowCursor);
     Deck->setAccessibleName(QStringLiteral("Deck"));
+    SetPressAction(Deck, QStringLiteral("Draw a tile"), QKeySequence(drawKey));
     Deck->OnClick = [this](QObject *sender) { Label1Click(sender); };
 
     const auto slot = [this](const char *name, int left) {
@@ -58,6 +62,7 @@ Tdominoes::Tdominoes(QWidget *owner)
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label1->SetTransparent(true);
     Label1->SetFontColor(Qt::black);
+    SetPressAction(Label1, QStringLiteral("Draw a tile"), QKeySequence(drawKey));
     Label1->OnClick = [this](QObject *sender) { Label1Click(sender); };
 
     CancelBtn = NewSilverButton(this, "CancelBtn", {166, 342, 89, 33}, QStringLiteral("&Cancel"));
@@ -73,6 +78,7 @@ Tdominoes::Tdominoes(QWidget *owner)
     M->setObjectName(QStringLiteral("M"));
     M->setGeometry(0, 126, 427, 205);
     M->Add(QStringLiteral("M")); // the stored text; FormShow empties it
+    M->setAccessibleName(QStringLiteral("Reading"));
     M->hide();
 
     // Its stored settings: every visible picture and text box, one inch in.
@@ -109,15 +115,25 @@ void Tdominoes::Label1Click(QObject *)
     const int n = DrawUnused(TileUsed);
     // A face that does not resolve is a null picture: the slot shows nothing.
     const QImage face = Picture(QStringLiteral("BITMAP_") + QString::number(n));
-    if (TImage *tile = Slot(NextSlot)) {
+    TImage *tile = Slot(NextSlot);
+    if (tile)
         tile->SetPicture(face);
-        tile->setAccessibleName(TileName(n));
-    }
+    const int firstLine = M->LineCount();
     DomText(n);
     M->Add(QString());
+    if (tile)
+        DescribePiece(tile, TileName(n), M, firstLine);
     ++NextSlot;
     if (NextSlot == 4)
         LayOutFinishedReading();
+}
+
+void Tdominoes::FormKeyPress(QChar key)
+{
+    // The way of a click on the deck, so it draws no further once the
+    // reading text covers the deck or a page is being printed.
+    if (key.toUpper().unicode() == drawKey)
+        Deck->Click();
 }
 
 void Tdominoes::CancelBtnClick(QObject *)

@@ -7,6 +7,9 @@
 
 #include "Reading.h"
 
+#include "../Accessibility.h"
+#include "../PrivateCups.h"
+
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSet>
@@ -17,6 +20,7 @@
 
 namespace {
 ReadingTestBench bench;
+std::unique_ptr<PrivateCups> cups; // started by the first test that prints through it
 
 // Where the offscreen 1024 x 768 screen centres a dealing window (415 x 292).
 constexpr int centredLeft = (1024 - 415) / 2;
@@ -74,7 +78,14 @@ private slots:
     void eachMainWindowPressSetsCardCount_data();
     void eachMainWindowPressSetsCardCount();
     void mainWindowTakesNoInputDuringAReading();
-
+    void dealKey_data();
+    void dealKey();
+    void dealKeyDealsAsClicksDo_data();
+    void dealKeyDealsAsClicksDo();
+    void screenReaderView_data();
+    void screenReaderView();
+    void screenReaderDealsAndReadsAtOnce_data();
+    void screenReaderDealsAndReadsAtOnce();
 };
 
 void tst_CardForm::initTestCase() { bench.setUp(); }
@@ -86,7 +97,11 @@ void tst_CardForm::cleanup()
     bench.verifyClean(CardForm);
 }
 
-void tst_CardForm::cleanupTestCase() { bench.tearDown(); }
+void tst_CardForm::cleanupTestCase()
+{
+    bench.tearDown();
+    cups.reset();
+}
 
 void tst_CardForm::dealingWindow_data()
 {
@@ -512,6 +527,9 @@ void tst_CardForm::mainWindowTakesNoInputDuringAReading()
             clickAt(bench.form1.get(), b);
         QTest::keyClick(bench.form1->windowHandle(), Qt::Key_O);
         QTest::keyClick(bench.form1->windowHandle(), Qt::Key_O, Qt::AltModifier);
+        // Nor through a screen reader.
+        pressFromReader(bench.form1->OneCardBtn);
+        QTest::qWait(150); // longer than a button's animated press
         QCOMPARE(QApplication::activeModalWidget(), form);
         QCOMPARE(CardForm, form);
         QCOMPARE(CardCount, std::int16_t(3));
@@ -527,6 +545,123 @@ void tst_CardForm::mainWindowTakesNoInputDuringAReading()
     // Once the reading is closed the main window takes clicks again.
     clickAt(bench.form1.get(), bench.form1->OneCardBtn);
     QCOMPARE(readings, 2);
+}
+
+void tst_CardForm::dealKey_data() { addDealKeyRows(); }
+
+// D deals as a click on the deck does, while the deck takes clicks, and
+// leaves the focus where it was.
+void tst_CardForm::dealKey()
+{
+    QFETCH(int, dealtBefore);
+    QFETCH(int, deals);
+    QVERIFY(runReading(3, [&](TCardForm *form) {
+        for (int k = 0; k < dealtBefore; ++k)
+            deal(form, form->CardDeck);
+        const int lines = form->M->LineCount();
+        QVERIFY(pressDealKey(form, cups));
+        QCOMPARE(int(std::count(form->CardUsed.begin(), form->CardUsed.end(), true)), dealtBefore + deals);
+        QCOMPARE(form->M->LineCount() > lines, deals > 0);
+        QVERIFY(form->isVisible());
+    }));
+}
+
+void tst_CardForm::dealKeyDealsAsClicksDo_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("one card") << 1;
+    QTest::newRow("three cards") << 3;
+}
+
+// The same seed gives the same reading by D as by clicks on the deck.
+void tst_CardForm::dealKeyDealsAsClicksDo()
+{
+    QFETCH(int, count);
+    QStringList seen[2];
+    for (const bool byKey : {false, true}) {
+        FixRandomSeed(7);
+        QVERIFY(runReading(count, [&](TCardForm *form) {
+            for (int k = 0; k < count; ++k) {
+                if (byKey)
+                    QTest::keyClick(form->windowHandle(), Qt::Key_D);
+                else
+                    clickAt(form, form->CardDeck);
+                seen[byKey] << QStringLiteral("next slot %1").arg(form->NextSlot);
+            }
+            for (TImage *card : slotsOf(form))
+                seen[byKey] << QStringLiteral("%1 %2 %3").arg(card->Picture().cacheKey()).arg(card->accessibleName(),
+                                                                                              card->accessibleDescription());
+            seen[byKey] << form->M->Lines() << form->CancelBtn->Caption()
+                        << QStringLiteral("%1 %2 %3").arg(form->Top()).arg(form->Height()).arg(form->PrintBtn->isVisible());
+        }));
+    }
+    QCOMPARE(seen[1], seen[0]);
+}
+
+void tst_CardForm::screenReaderView_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("complete");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("spoken");     // "role: name"
+    QTest::addColumn<QString>("pressKeys");  // "-": no press offered
+    QTest::newRow("dealing: window") << 3 << false << "CardForm" << "dialog: Three-Card  Fortune" << "-";
+    QTest::newRow("dealing: deck") << 3 << false << "CardDeck" << "image: Deck" << "D";
+    QTest::newRow("dealing: caption") << 3 << false << "Label1" << "label: Click Here to Deal a Card" << "D";
+    QTest::newRow("dealing: slot") << 3 << false << "Card1" << "image: Face-down card" << "-";
+    QTest::newRow("dealing: Cancel") << 3 << false << "CancelBtn" << "button: Cancel" << "Alt+C";
+    QTest::newRow("dealing: reading text") << 3 << false << "M" << "text: Reading" << "-";
+    QTest::newRow("complete: window") << 1 << true << "CardForm" << "dialog: One-Card  Fortune" << "-";
+    QTest::newRow("complete: deck") << 1 << true << "CardDeck" << "image: Deck" << "-";
+    QTest::newRow("complete: caption") << 1 << true << "Label1" << "label: Click Here to Deal a Card" << "-";
+    QTest::newRow("complete: Exit") << 1 << true << "CancelBtn" << "button: Exit" << "Alt+X";
+    QTest::newRow("complete: Print") << 1 << true << "PrintBtn" << "button: Print" << "Alt+P";
+    QTest::newRow("complete: reading text") << 1 << true << "M" << "text: Reading" << "-";
+}
+
+void tst_CardForm::screenReaderView()
+{
+    QFETCH(int, count);
+    QFETCH(bool, complete);
+    QFETCH(QString, control);
+    QFETCH(QString, spoken);
+    QFETCH(QString, pressKeys);
+    QVERIFY(runReading(count, [&](TCardForm *form) {
+        for (int k = 0; complete && k < count; ++k)
+            deal(form, form->CardDeck);
+        QObject *c = control == form->objectName() ? form : form->findChild<QObject *>(control);
+        QCOMPARE(spokenAs(c), spoken);
+        QCOMPARE(pressKeysOf(c), pressKeys);
+    }));
+}
+
+void tst_CardForm::screenReaderDealsAndReadsAtOnce_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("deck pressed by the reader") << "CardDeck";
+    QTest::newRow("caption pressed by the reader") << "Label1";
+    QTest::newRow("D") << "D";
+}
+
+// A new card's name and meaning are there for a screen reader the moment it
+// is dealt, however it was dealt.
+void tst_CardForm::screenReaderDealsAndReadsAtOnce()
+{
+    QFETCH(QString, how);
+    QVERIFY(runReading(3, [&](TCardForm *form) {
+        if (how == QLatin1String("D"))
+            QTest::keyClick(form->windowHandle(), Qt::Key_D);
+        else
+            pressFromReader(form->findChild<QObject *>(how));
+        QTRY_COMPARE(form->NextSlot, 2);
+        const int n = newlyUsed(decltype(form->CardUsed){}, form->CardUsed);
+        QStringList meaning = entryLines(n).mid(1); // the heading is the name
+        meaning.removeAll(QString());
+        QCOMPARE(spokenAs(form->Card1), QStringLiteral("image: ") + spoken(QString::fromLatin1(CardMeanings[n - 1].heading)));
+        QCOMPARE(QAccessible::queryAccessibleInterface(form->Card1)->text(QAccessible::Description),
+                 meaning.join(QLatin1Char(' ')));
+        QCOMPARE(spokenAs(form->Card2), QStringLiteral("image: Face-down card"));
+    }));
 }
 
 QTEST_MAIN(tst_CardForm)

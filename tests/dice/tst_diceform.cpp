@@ -7,6 +7,7 @@
 #include "shell/Cardunit.h"
 #include "shell/Globals.h"
 
+#include "../Accessibility.h"
 #include "../ReadingFixture.h"
 
 #include <QAccessible>
@@ -25,14 +26,15 @@ QRect frameOf(const TForm *form) { return {form->Left(), form->Top(), form->Widt
 
 QList<TImage *> diceOf(TDiceForm *form) { return {form->Image1, form->Image2, form->Image3}; }
 
-// The face a die shows, told by its picture and checked against its spoken name.
+// The face a die shows, told by its picture and checked against its spoken
+// name, which tells no face while the dice roll.
 int faceOf(const TImage *die)
 {
+    const bool rolling = qobject_cast<const TDiceForm *>(die->window())->Timer1->Enabled();
     for (int n = 1; n <= 6; ++n) {
         if (die->Picture().cacheKey() == Picture(QStringLiteral("DICE%1").arg(n)).cacheKey()) {
-            if (die->accessibleName() != QStringLiteral("die showing %1").arg(n))
-                return -n;
-            return n;
+            const QString spoken = rolling ? QStringLiteral("die, rolling") : QStringLiteral("die showing %1").arg(n);
+            return die->accessibleName() == spoken ? n : -n;
         }
     }
     return 0;
@@ -88,7 +90,8 @@ private slots:
     void looksOfTheWindow();
     void mainWindowOpensIt_data();
     void mainWindowOpensIt();
-
+    void screenReaderView_data();
+    void screenReaderView();
 };
 
 void tst_DiceForm::initTestCase() { bench.setUp(); }
@@ -440,6 +443,46 @@ void tst_DiceForm::mainWindowOpensIt()
 {
     QFETCH(QString, how);
     QCOMPARE(readingsOpenedBy<TDiceForm>(bench.form1.get(), how, bench.form1->DiceBtn, Qt::Key_I, DiceForm), 1);
+}
+
+void tst_DiceForm::screenReaderView_data()
+{
+    QTest::addColumn<QString>("state"); // "ready", "rolling", "finished"
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("spoken");    // "role: name"; {face} the die's face, {sentence} the oracle's
+    QTest::addColumn<QString>("pressKeys"); // "-": no press offered
+    QTest::newRow("ready: window") << "ready" << "DiceForm" << "dialog: Dice" << "-";
+    QTest::newRow("ready: die") << "ready" << "Image1" << "image: die showing {face}" << "-";
+    QTest::newRow("ready: Roll") << "ready" << "DiceClick" << "button: Roll the Dice" << "Alt+R";
+    QTest::newRow("ready: Cancel") << "ready" << "CancelBtn" << "button: Cancel" << "Alt+C";
+    QTest::newRow("rolling: die") << "rolling" << "Image2" << "image: die, rolling" << "-";
+    QTest::newRow("finished: dice") << "finished" << "Image3" << "image: die showing {face}" << "-";
+    QTest::newRow("finished: sentence") << "finished" << "Fortune" << "label: {sentence}" << "-";
+    QTest::newRow("finished: Exit") << "finished" << "CancelBtn" << "button: Exit" << "Alt+X";
+    QTest::newRow("finished: Print") << "finished" << "PrintBtn" << "button: Print" << "Alt+P";
+}
+
+void tst_DiceForm::screenReaderView()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, control);
+    QFETCH(QString, spoken);
+    QFETCH(QString, pressKeys);
+    QVERIFY(runDice([&](TDiceForm *form) {
+        if (state != QLatin1String("ready")) {
+            QTest::keyClick(form->windowHandle(), Qt::Key_R, Qt::AltModifier);
+            form->Timer1Timer(form->Timer1);
+        }
+        if (state == QLatin1String("finished"))
+            tickToTheEnd(form);
+        QObject *c = control == form->objectName() ? form : form->findChild<QObject *>(control);
+        if (auto *die = qobject_cast<TImage *>(c))
+            spoken.replace(QLatin1String("{face}"), QString::number(std::abs(faceOf(die))));
+        spoken.replace(QLatin1String("{sentence}"), OracleFor(form->DiceTotal));
+        QCOMPARE(spokenAs(c), spoken);
+        QCOMPARE(pressKeysOf(c), pressKeys);
+        tickToTheEnd(form);
+    }));
 }
 
 QTEST_MAIN(tst_DiceForm)

@@ -7,6 +7,7 @@
 #include "shell/Cardunit.h"
 #include "shell/Globals.h"
 
+#include "../Accessibility.h"
 #include "../ReadingFixture.h"
 
 #include <QScrollBar>
@@ -17,6 +18,7 @@
 
 namespace {
 ReadingTestBench bench;
+std::unique_ptr<PrivateCups> cups; // started by the first test that prints through it
 
 // Where the offscreen 1024 x 768 screen centres a drawing window (435 x 255).
 constexpr int centredLeft = (1024 - 435) / 2;
@@ -77,6 +79,12 @@ private slots:
     void looksOfTheWindow();
     void mainWindowOpensIt_data();
     void mainWindowOpensIt();
+    void drawKey_data();
+    void drawKey();
+    void screenReaderView_data();
+    void screenReaderView();
+    void screenReaderDrawsAndReadsAtOnce_data();
+    void screenReaderDrawsAndReadsAtOnce();
 
 };
 
@@ -89,7 +97,11 @@ void tst_DomForm::cleanup()
     bench.verifyClean(dominoes);
 }
 
-void tst_DomForm::cleanupTestCase() { bench.tearDown(); }
+void tst_DomForm::cleanupTestCase()
+{
+    bench.tearDown();
+    cups.reset();
+}
 
 void tst_DomForm::tileNames_data()
 {
@@ -381,20 +393,29 @@ void tst_DomForm::cancelAndExitClose()
 void tst_DomForm::onlyCancelTakesTheFocusWhileDrawing_data()
 {
     QTest::addColumn<int>("draws");
+    QTest::addColumn<bool>("byKey"); // D rather than a click on the deck
     QTest::addColumn<QStringList>("chain"); // from CancelBtn on
-    QTest::newRow("nothing drawn") << 0 << QStringList{"CancelBtn", "CancelBtn"};
-    QTest::newRow("two drawn") << 2 << QStringList{"CancelBtn", "CancelBtn"};
-    QTest::newRow("complete") << 3 << QStringList{"CancelBtn", "PrintBtn", "M", "CancelBtn"};
+    QTest::newRow("nothing drawn") << 0 << false << QStringList{"CancelBtn", "CancelBtn"};
+    QTest::newRow("two drawn") << 2 << false << QStringList{"CancelBtn", "CancelBtn"};
+    QTest::newRow("two drawn by D") << 2 << true << QStringList{"CancelBtn", "CancelBtn"};
+    QTest::newRow("complete") << 3 << false << QStringList{"CancelBtn", "PrintBtn", "M", "CancelBtn"};
+    QTest::newRow("complete by D") << 3 << true << QStringList{"CancelBtn", "PrintBtn", "M", "CancelBtn"};
 }
 
 void tst_DomForm::onlyCancelTakesTheFocusWhileDrawing()
 {
     QFETCH(int, draws);
+    QFETCH(bool, byKey);
     QFETCH(QStringList, chain);
     QVERIFY(runDominoes([&](Tdominoes *form) {
-        for (int k = 0; k < draws; ++k)
-            draw(form, form->Deck);
-        QCOMPARE(QApplication::focusWidget(), form->CancelBtn); // clicks on the deck take no focus
+        for (int k = 0; k < draws; ++k) {
+            if (byKey)
+                QTest::keyClick(form->windowHandle(), Qt::Key_D);
+            else
+                draw(form, form->Deck);
+        }
+        QCOMPARE(form->NextSlot, draws + 1);
+        QCOMPARE(QApplication::focusWidget(), form->CancelBtn); // drawing takes no focus
         verifyTabChain(chain);
     }));
 }
@@ -442,6 +463,89 @@ void tst_DomForm::mainWindowOpensIt()
 {
     QFETCH(QString, how);
     QCOMPARE(readingsOpenedBy<Tdominoes>(bench.form1.get(), how, bench.form1->DominoBtn, Qt::Key_D, dominoes), 1);
+}
+
+void tst_DomForm::drawKey_data() { addDealKeyRows(); }
+
+// D draws as a click on the deck does, while the deck takes clicks: never
+// once the reading text covers it.
+void tst_DomForm::drawKey()
+{
+    QFETCH(int, dealtBefore);
+    QFETCH(int, deals);
+    QVERIFY(runDominoes([&](Tdominoes *form) {
+        for (int k = 0; k < dealtBefore; ++k)
+            draw(form, form->Deck);
+        const int lines = form->M->LineCount();
+        QVERIFY(pressDealKey(form, cups));
+        QCOMPARE(int(std::count(form->TileUsed.begin(), form->TileUsed.end(), true)), dealtBefore + deals);
+        QCOMPARE(form->M->LineCount() > lines, deals > 0);
+        QCOMPARE(form->NextSlot, std::min(dealtBefore + deals, 3) + 1);
+    }));
+}
+
+void tst_DomForm::screenReaderView_data()
+{
+    QTest::addColumn<bool>("complete");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("spoken");    // "role: name"
+    QTest::addColumn<QString>("pressKeys"); // "-": no press offered
+    QTest::newRow("drawing: window") << false << "dominoes" << "dialog: Dominoes" << "-";
+    QTest::newRow("drawing: deck") << false << "Deck" << "image: Deck" << "D";
+    QTest::newRow("drawing: caption") << false << "Label1" << "label: Click here to draw a tile" << "D";
+    QTest::newRow("drawing: empty slot") << false << "Image1" << "image: " << "-";
+    QTest::newRow("drawing: Cancel") << false << "CancelBtn" << "button: Cancel" << "Alt+C";
+    QTest::newRow("drawing: Print, hidden") << false << "PrintBtn" << "button: Print" << "";
+    QTest::newRow("drawing: reading text") << false << "M" << "text: Reading" << "-";
+    // Under the reading text they take no press.
+    QTest::newRow("complete: deck") << true << "Deck" << "image: Deck" << "-";
+    QTest::newRow("complete: caption") << true << "Label1" << "label: Click here to draw a tile" << "-";
+    QTest::newRow("complete: Exit") << true << "CancelBtn" << "button: Exit" << "Alt+X";
+    QTest::newRow("complete: Print") << true << "PrintBtn" << "button: Print" << "Alt+P";
+}
+
+void tst_DomForm::screenReaderView()
+{
+    QFETCH(bool, complete);
+    QFETCH(QString, control);
+    QFETCH(QString, spoken);
+    QFETCH(QString, pressKeys);
+    QVERIFY(runDominoes([&](Tdominoes *form) {
+        for (int k = 0; complete && k < 3; ++k)
+            draw(form, form->Deck);
+        QObject *c = control == form->objectName() ? form : form->findChild<QObject *>(control);
+        QCOMPARE(spokenAs(c), spoken);
+        QCOMPARE(pressKeysOf(c), pressKeys);
+    }));
+}
+
+void tst_DomForm::screenReaderDrawsAndReadsAtOnce_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("deck pressed by the reader") << "Deck";
+    QTest::newRow("caption pressed by the reader") << "Label1";
+    QTest::newRow("D") << "D";
+}
+
+// A new tile's name and meaning are there for a screen reader the moment it
+// is drawn, however it was drawn.
+void tst_DomForm::screenReaderDrawsAndReadsAtOnce()
+{
+    QFETCH(QString, how);
+    QVERIFY(runDominoes([&](Tdominoes *form) {
+        if (how == QLatin1String("D"))
+            QTest::keyClick(form->windowHandle(), Qt::Key_D);
+        else
+            pressFromReader(form->findChild<QObject *>(how));
+        QTRY_COMPARE(form->NextSlot, 2);
+        const int n = newlyUsed(decltype(form->TileUsed){}, form->TileUsed);
+        QStringList meaning = entryLines(n);
+        meaning.removeAll(QString());
+        QCOMPARE(spokenAs(form->Image1), QStringLiteral("image: ") + TileName(n));
+        QCOMPARE(QAccessible::queryAccessibleInterface(form->Image1)->text(QAccessible::Description),
+                 meaning.join(QLatin1Char(' ')));
+        QCOMPARE(QApplication::focusWidget(), form->CancelBtn);
+    }));
 }
 
 QTEST_MAIN(tst_DomForm)

@@ -75,6 +75,12 @@ bool pageShows(const PrivateCups &cups, const QString &name, const QList<QRect> 
     return ok;
 }
 
+// Headings of the pieces on a page: a card's line of its own, a tile's name
+// at the start of its first paragraph.
+const QString cardHeading = QStringLiteral("\\b(ACE|TWO|THREE|FOUR|FIVE|SIX|SEVEN|EIGHT|NINE|TEN|JACK|QUEEN|KING) OF "
+                                           "(CLUBS|DIAMONDS|HEARTS|SPADES)\\n");
+const QString tileHeading = QStringLiteral("\\b(SIX|FIVE|FOUR|THREE|TWO|ONE|BLANK)-(SIX|FIVE|FOUR|THREE|TWO|ONE|BLANK):");
+
 // A window id as xprop names it, to compare WM_TRANSIENT_FOR with.
 QString xpropId(const QString &id)
 {
@@ -104,6 +110,8 @@ private slots:
         cups->removePdf();
     }
     void splashThenMainWindowThenEscapeEnds();
+    void wholeReadingByKeysAlone_data();
+    void wholeReadingByKeysAlone();
     void threeCardReadingByClicks();
     void dominoReadingByClicks();
     void diceReadingByClicks();
@@ -171,6 +179,67 @@ void tst_E2E::splashThenMainWindowThenEscapeEnds()
     QCOMPARE(x.waitForExit(5000), 0);
 }
 
+void tst_E2E::wholeReadingByKeysAlone_data()
+{
+    QTest::addColumn<QString>("open");    // keys in the main window
+    QTest::addColumn<QSize>("dealing");   // the reading window's client area until complete
+    QTest::addColumn<QString>("deal");    // keys that deal, draw or throw
+    QTest::addColumn<QSize>("done");      // and once complete
+    QTest::addColumn<QString>("heading"); // each piece's heading on the page; none for dice
+    QTest::addColumn<int>("pieces");
+    QTest::newRow("one card") << "o" << QSize(407, 265) << "d" << QSize(407, 413) << cardHeading << 1;
+    QTest::newRow("three cards") << "alt+t" << QSize(407, 265) << "d D d" << QSize(407, 413) << cardHeading << 3;
+    QTest::newRow("dominoes") << "Tab Tab space" << QSize(427, 228) << "d d shift+d" << QSize(427, 380) << tileHeading << 3;
+    QTest::newRow("dice") << "i" << QSize(368, 177) << "Return" << QSize(368, 246) << QString() << 0;
+}
+
+// From the main window to a printed page and back with the keyboard alone:
+// the pieces come by D (the dice by their Roll button, which has the focus),
+// the page by Alt+P, and Escape leaves the reading and then the program.
+void tst_E2E::wholeReadingByKeysAlone()
+{
+    QFETCH(QString, open);
+    QFETCH(QSize, dealing);
+    QFETCH(QString, deal);
+    QFETCH(QSize, done);
+    QFETCH(QString, heading);
+    QFETCH(int, pieces);
+    XSession x;
+    QVERIFY2(x.ok(), qPrintable(x.error()));
+    QVERIFY(x.start(QStringLiteral(OMENWICK_PROGRAM)));
+    const auto main = waitForMainWindow(x);
+    QVERIFY2(!main.id.isEmpty(), "no main window");
+    for (const QString &key : open.split(u' '))
+        x.key(main.id, key);
+    const auto reading = x.waitForWindow([&](const XSession::Window &w) { return w.geometry.size() == dealing; }, 5000);
+    QVERIFY2(!reading.id.isEmpty(), "no reading window");
+    for (const QString &key : deal.split(u' '))
+        x.key(reading.id, key);
+    const auto complete = x.waitForWindow([&](const XSession::Window &w) { return w.geometry.size() == done; }, 8000);
+    QVERIFY2(!complete.id.isEmpty(), "the reading did not complete");
+    // More D does nothing now.
+    x.key(complete.id, QStringLiteral("d"));
+
+    x.key(complete.id, QStringLiteral("alt+p"));
+    QVERIFY2(cups->waitForPdf(30000), "no page came out");
+    if (pieces > 0) {
+        const auto headings = printedText(*cups).count(QRegularExpression(heading));
+        QCOMPARE(int(headings), pieces);
+    } else {
+        QVERIFY2(count(printedPage(*cups, QStringLiteral("dice-by-keys")), QRect(0, 0, 2550, 3300), QColor(255, 0, 0)) > 1000,
+                 "no dice on the page");
+    }
+    QCOMPARE(x.waitForWindow([&](const XSession::Window &w) { return w.id == complete.id; }, 5000).geometry,
+             complete.geometry);
+    QTest::qWait(300);
+    x.screenshot(shots + QStringLiteral("/by-keys-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
+
+    x.key(complete.id, QStringLiteral("Escape"));
+    QTRY_COMPARE(x.windows().size(), 1);
+    x.tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    QCOMPARE(x.waitForExit(5000), 0);
+}
+
 void tst_E2E::threeCardReadingByClicks()
 {
     XSession x;
@@ -218,8 +287,7 @@ void tst_E2E::threeCardReadingByClicks()
     QVERIFY(pageShows(*cups, QStringLiteral("three-card-page"),
                       {QRect(QPoint(440, 43), QPoint(661, 339)), QRect(QPoint(825, 43), QPoint(1045, 339)),
                        QRect(QPoint(1203, 43), QPoint(1424, 339))},
-                      QStringLiteral("\\b(ACE|TWO|THREE|FOUR|FIVE|SIX|SEVEN|EIGHT|NINE|TEN|JACK|QUEEN|KING) OF "
-                                     "(CLUBS|DIAMONDS|HEARTS|SPADES)\\n")));
+                      cardHeading));
     // Put back as it was.
     QCOMPARE(x.waitForWindow([&](const XSession::Window &w) { return w.geometry == done.geometry; }, 5000).id, done.id);
 
@@ -277,7 +345,7 @@ void tst_E2E::dominoReadingByClicks()
     QVERIFY(pageShows(*cups, QStringLiteral("dominoes-page"),
                       {QRect(QPoint(525, 81), QPoint(758, 308)), QRect(QPoint(850, 81), QPoint(1083, 308)),
                        QRect(QPoint(1175, 81), QPoint(1408, 308))},
-                      QStringLiteral("\\b(SIX|FIVE|FOUR|THREE|TWO|ONE|BLANK)-(SIX|FIVE|FOUR|THREE|TWO|ONE|BLANK):")));
+                      tileHeading));
     QCOMPARE(x.waitForWindow([&](const XSession::Window &w) { return w.geometry == done.geometry; }, 5000).id, done.id);
 
     x.click(cp.x() + 123 + 44, cp.y() + 342 + 16); // Exit
