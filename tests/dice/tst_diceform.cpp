@@ -232,6 +232,9 @@ void tst_DiceForm::nothingClosesTheWindowWhileTheDiceRoll_data()
     QTest::addColumn<QString>("request");
     QTest::newRow("Escape") << "escape";
     QTest::newRow("Alt+C") << "alt";
+    // The focus stays on the hidden Cancel button: nothing else can take it.
+    QTest::newRow("Space") << "space";
+    QTest::newRow("Enter") << "enter";
     QTest::newRow("window system close") << "system";
     QTest::newRow("QWidget::close") << "close";
     QTest::newRow("Close") << "Close";
@@ -247,6 +250,10 @@ void tst_DiceForm::nothingClosesTheWindowWhileTheDiceRoll()
             QTest::keyClick(form, Qt::Key_Escape);
         else if (request == QLatin1String("alt"))
             QTest::keyClick(form, Qt::Key_C, Qt::AltModifier);
+        else if (request == QLatin1String("space"))
+            QTest::keyClick(form->windowHandle(), Qt::Key_Space);
+        else if (request == QLatin1String("enter"))
+            QTest::keyClick(form->windowHandle(), Qt::Key_Return);
         else
             QVERIFY(!requestClose(form, request));
         QVERIFY(form->isVisible());
