@@ -179,6 +179,12 @@ void TColorBtn::changeEvent(QEvent *event)
 
 void TColorBtn::keyPressEvent(QKeyEvent *event)
 {
+    // A hidden button keeps the focus when no other control can take it; it
+    // is pressed by nothing, and its window has the keys.
+    if (!isVisible()) {
+        event->ignore();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -199,6 +205,15 @@ void TColorBtn::keyPressEvent(QKeyEvent *event)
         break;
     }
     QAbstractButton::keyPressEvent(event);
+}
+
+void TColorBtn::keyReleaseEvent(QKeyEvent *event)
+{
+    if (!isVisible()) {
+        event->ignore();
+        return;
+    }
+    QAbstractButton::keyReleaseEvent(event);
 }
 
 void TColorBtn::paintEvent(QPaintEvent *)
