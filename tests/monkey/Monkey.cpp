@@ -19,9 +19,11 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <tuple>
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -92,6 +94,24 @@ void armCrashNote(const QString &header)
 
 const char *const mainCaptions[] = {"&Three-Card Fortune", "&One-Card Fortune", "E&xit", "&Dominoes",
                                     "D&ice", "&Help", "&Options"};
+
+// The window whose shortcuts the keys reach, as Qt finds it: the active
+// window, else the widget of an active focus window (a window hidden and shown
+// again on the offscreen platform keeps the one but not the other).
+QWidget *shortcutWindow()
+{
+    if (QWidget *popup = QApplication::activePopupWidget())
+        return popup;
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    QWindow *focus = QGuiApplication::focusWindow();
+    if (!focus || !focus->isActive())
+        return nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->windowHandle() == focus)
+            return w;
+    return nullptr;
+}
 
 // What a click at a point of a window lands on.
 QWidget *hit(QWidget *window, QPoint p)
@@ -180,6 +200,7 @@ Monkey::Monkey(ReadingTestBench &bench, std::uint32_t seed, MonkeyFocus focus, i
     , m_maxPrints(printer ? 8 : 1000000)
     , m_rng(seed)
     , m_printRng(seed ^ 0x9e3779b9u)
+    , m_trace(qEnvironmentVariableIsSet("OMENWICK_MONKEY_TRACE"))
 {
 }
 
@@ -306,6 +327,8 @@ void Monkey::perform(Planned &plan)
     if (m_log.size() > 20)
         m_log.pop_front();
     noteForCrash(line);
+    if (m_trace)
+        std::fprintf(stderr, "%s\n", qPrintable(line));
 
     QHash<QWidget *, bool> mayClose;
     for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -432,6 +455,14 @@ QList<QWidget *> Monkey::visibleWindows() const
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->windowHandle())
             shown << w;
+    // Qt keeps its windows in a hash: in an order of their own, so that a
+    // seed replays its run.
+    std::sort(shown.begin(), shown.end(), [this](const QWidget *a, const QWidget *b) {
+        const auto key = [this](const QWidget *w) {
+            return std::make_tuple(w != m_main, w->objectName(), QString::fromLatin1(w->metaObject()->className()));
+        };
+        return key(a) < key(b);
+    });
     return shown;
 }
 
@@ -976,8 +1007,7 @@ void Monkey::planKey(Planned &next, QWidget *target)
         key = others[pick(4)];
     }
     next.what = QStringLiteral("key %1 to %2 (focus %3, active %4)")
-                    .arg(keyName(key, mods), nameOf(target), nameOf(target->focusWidget()),
-                         nameOf(QApplication::activeWindow()));
+                    .arg(keyName(key, mods), nameOf(target), nameOf(target->focusWidget()), nameOf(shortcutWindow()));
     next.window = target;
     predictKey(next, target, key, mods);
     QPointer<QWidget> p = target;
@@ -993,7 +1023,7 @@ void Monkey::predictKey(Planned &next, QWidget *target, int key, Qt::KeyboardMod
     // Keys reach the window's focus widget unless a modal window or a menu
     // blocks it; shortcuts need it to be the active window as well.
     const bool delivered = !QApplication::activePopupWidget() && (!modal || modal == target);
-    const bool shortcuts = delivered && target == QApplication::activeWindow();
+    const bool shortcuts = delivered && target == shortcutWindow();
     if (key == Qt::Key_F1 && mods == Qt::NoModifier)
         next.helpTopic = shortcuts && qobject_cast<TForm *>(target) ? topicIn(target) : 0;
     if (!delivered)

@@ -108,6 +108,7 @@ private:
     const int m_maxPrints;
     std::mt19937 m_rng;
     std::mt19937 m_printRng; // events while a page goes out, whose number varies
+    const bool m_trace; // every event to stderr as it goes
     bool m_wasPrinting = false;
     int m_eventsThisPrint = 0;
 
