@@ -197,7 +197,7 @@ Monkey::Monkey(ReadingTestBench &bench, std::uint32_t seed, MonkeyFocus focus, i
     , m_events(events)
     , m_printer(printer)
     // Each page through the print system takes its time.
-    , m_maxPrints(printer ? 8 : 1000000)
+    , m_maxPrints(printer ? std::max(8, events / 150) : 1000000)
     , m_rng(seed)
     , m_printRng(seed ^ 0x9e3779b9u)
     , m_trace(qEnvironmentVariableIsSet("OMENWICK_MONKEY_TRACE"))

@@ -35,6 +35,17 @@ private slots:
 namespace {
 const char *const printEnvironment[] = {"CUPS_SERVER", "CUPS_SERVERROOT", "HOME", "LPDEST", "PRINTER"};
 
+QtMessageHandler qtHandler = nullptr;
+
+// The offscreen platform says so at every raise and grab; thousands of those
+// would hide the rest.
+void withoutPlatformNotes(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support ")))
+        return;
+    qtHandler(type, context, message);
+}
+
 // An odd seed prints through a scheduler with a PDF printer, an even one
 // finds no printer at all.
 bool printsFor(uint seed)
@@ -45,6 +56,7 @@ bool printsFor(uint seed)
 
 void tst_Monkey::initTestCase()
 {
+    qtHandler = qInstallMessageHandler(withoutPlatformNotes);
     for (const char *name : printEnvironment)
         if (qEnvironmentVariableIsSet(name))
             noPrinter.insert(name, qgetenv(name));
@@ -72,6 +84,7 @@ void tst_Monkey::cleanupTestCase()
     Application->SetMainForm(nullptr);
     bench.tearDown();
     cups.reset();
+    qInstallMessageHandler(qtHandler);
 }
 
 void tst_Monkey::run_data()
@@ -82,7 +95,7 @@ void tst_Monkey::run_data()
 
     const int events = qEnvironmentVariableIsSet("OMENWICK_MONKEY_EVENTS")
         ? qEnvironmentVariableIntValue("OMENWICK_MONKEY_EVENTS")
-        : 1000;
+        : 3000;
     if (qEnvironmentVariableIsSet("OMENWICK_MONKEY_SEED")) {
         const uint seed = qgetenv("OMENWICK_MONKEY_SEED").toUInt();
         const QString focus = qEnvironmentVariableIsSet("OMENWICK_MONKEY_FOCUS")
@@ -91,9 +104,11 @@ void tst_Monkey::run_data()
         QTest::addRow("%s, seed %u", qPrintable(focus), seed) << focus << seed << events;
         return;
     }
+    // Each window with a printer and without one.
     const QList<QPair<const char *, uint>> rows = {
-        {"main", 4409},      {"one-card", 7112}, {"three-card", 1301}, {"dominoes", 5526},
-        {"dice", 2683},      {"about", 9018},    {"mixed", 3347},      {"mixed", 6150},
+        {"main", 4409},     {"main", 2210},     {"one-card", 7112}, {"one-card", 3871}, {"three-card", 1301},
+        {"three-card", 8064}, {"dominoes", 5526}, {"dominoes", 1795}, {"dice", 2683},     {"dice", 6432},
+        {"about", 9018},    {"about", 5147},    {"mixed", 3347},    {"mixed", 6150},
     };
     for (const auto &[focus, seed] : rows)
         QTest::addRow("%s, seed %u, %s", focus, seed, printsFor(seed) ? "printer" : "no printer")
