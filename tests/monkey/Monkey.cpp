@@ -202,6 +202,8 @@ Monkey::Monkey(ReadingTestBench &bench, std::uint32_t seed, MonkeyFocus focus, i
     , m_printRng(seed ^ 0x9e3779b9u)
     , m_trace(qEnvironmentVariableIsSet("OMENWICK_MONKEY_TRACE"))
 {
+    m_next.setSingleShot(true);
+    connect(&m_next, &QTimer::timeout, this, &Monkey::step);
 }
 
 Monkey::~Monkey()
@@ -271,7 +273,8 @@ QString Monkey::run()
 
 void Monkey::schedule(int ms)
 {
-    QTimer::singleShot(ms, this, [this] { step(); });
+    // One timer: a step deferred and taken up again stays one step.
+    m_next.start(ms);
 }
 
 void Monkey::step()
@@ -280,7 +283,9 @@ void Monkey::step()
         return;
     const int level = QThread::currentThread()->loopLevel();
     if (!m_inProgress.empty() && m_inProgress.back().level >= level) {
-        // Within an event's own handling, not a loop it opened: later.
+        // Within an event's own handling, not a loop it opened: once it is
+        // done, or in a loop it opens later.
+        m_deferred = true;
         schedule(1);
         return;
     }
@@ -350,6 +355,10 @@ void Monkey::perform(Planned &plan)
     plan.perform();
     const bool nested = m_inProgress.back().nested;
     m_inProgress.pop_back();
+    if (m_deferred && (m_inProgress.empty() || m_inProgress.back().level < QThread::currentThread()->loopLevel())) {
+        m_deferred = false;
+        schedule();
+    }
     m_lastDone = plan;
     m_lastDone.perform = nullptr;
     if (nested || plan.drain)

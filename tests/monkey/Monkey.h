@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <cstdint>
 #include <deque>
@@ -115,6 +116,8 @@ private:
     MonkeyTally m_tally;
     std::vector<InProgress> m_inProgress;
     Planned m_lastDone;
+    QTimer m_next;            // the next step
+    bool m_deferred = false;  // a step came while an event was handled
     bool m_draining = false;
     bool m_finished = false;
     QString m_fault;
