@@ -113,6 +113,44 @@ QWidget *shortcutWindow()
     return nullptr;
 }
 
+// A key with its modifiers, as QTest::keyClick types it, but ending where
+// the window goes: the window of a menu may be gone after Alt alone.
+void typeKey(QWindow *window, Qt::Key key, Qt::KeyboardModifiers mods)
+{
+    const QPointer<QWindow> w = window;
+    const auto send = [&w](bool press, int code, Qt::KeyboardModifiers state, const QString &text = {}) {
+        if (!w)
+            return false;
+        qt_handleKeyEvent(w, press ? QEvent::KeyPress : QEvent::KeyRelease, code, state, text);
+        QCoreApplication::processEvents();
+        return true;
+    };
+    const char ascii = QTest::keyToAscii(key);
+    const QString text = ascii ? QString(QChar::fromLatin1(ascii)) : QString();
+    static const std::pair<Qt::KeyboardModifier, Qt::Key> order[] = {{Qt::ShiftModifier, Qt::Key_Shift},
+                                                                     {Qt::ControlModifier, Qt::Key_Control},
+                                                                     {Qt::AltModifier, Qt::Key_Alt},
+                                                                     {Qt::MetaModifier, Qt::Key_Meta}};
+    Qt::KeyboardModifiers held;
+    for (const auto &[mod, modKey] : order) {
+        if (!(mods & mod))
+            continue;
+        if (!send(true, modKey, held))
+            return;
+        held |= mod;
+    }
+    held = mods;
+    if (!send(true, key, held, text) || !send(false, key, held, text))
+        return;
+    for (int i = 3; i >= 0; --i) {
+        if (!(mods & order[i].first))
+            continue;
+        if (!send(false, order[i].second, held))
+            return;
+        held &= ~order[i].first;
+    }
+}
+
 // What a click at a point of a window lands on.
 QWidget *hit(QWidget *window, QPoint p)
 {
@@ -1022,7 +1060,7 @@ void Monkey::planKey(Planned &next, QWidget *target)
     QPointer<QWidget> p = target;
     next.perform = [p, key, mods] {
         if (p && p->windowHandle())
-            QTest::keyClick(p->windowHandle(), Qt::Key(key), mods);
+            typeKey(p->windowHandle(), Qt::Key(key), mods);
     };
 }
 
@@ -1095,7 +1133,7 @@ void Monkey::planTargeted(Planned &next, QWidget *front)
         QPointer<QWidget> p = front;
         next.perform = [p, key, mods] {
             if (p && p->windowHandle())
-                QTest::keyClick(p->windowHandle(), Qt::Key(key), mods);
+                typeKey(p->windowHandle(), Qt::Key(key), mods);
         };
     };
 

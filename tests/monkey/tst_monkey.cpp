@@ -95,7 +95,7 @@ void tst_Monkey::run_data()
 
     const int events = qEnvironmentVariableIsSet("OMENWICK_MONKEY_EVENTS")
         ? qEnvironmentVariableIntValue("OMENWICK_MONKEY_EVENTS")
-        : 3000;
+        : 10000;
     if (qEnvironmentVariableIsSet("OMENWICK_MONKEY_SEED")) {
         const uint seed = qgetenv("OMENWICK_MONKEY_SEED").toUInt();
         const QString focus = qEnvironmentVariableIsSet("OMENWICK_MONKEY_FOCUS")
