@@ -334,6 +334,15 @@ void Monkey::step()
     // first, as it would before a user's next event.
     m_inProgress.push_back({level, false, nullptr});
     QCoreApplication::processEvents();
+    // Once a menu closes, a window system gives the keys back to the window
+    // below it; the offscreen platform gives them to none.
+    const bool popup = QApplication::activePopupWidget();
+    if (m_popupWasUp && !popup && !shortcutWindow())
+        if (QWidget *front = frontWindow()) {
+            front->activateWindow();
+            QCoreApplication::processEvents();
+        }
+    m_popupWasUp = popup;
     m_inProgress.pop_back();
 
     check();

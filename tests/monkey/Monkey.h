@@ -118,6 +118,7 @@ private:
     Planned m_lastDone;
     QTimer m_next;            // the next step
     bool m_deferred = false;  // a step came while an event was handled
+    bool m_popupWasUp = false;
     bool m_draining = false;
     bool m_finished = false;
     QString m_fault;
