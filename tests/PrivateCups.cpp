@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <csignal>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -66,6 +68,9 @@ PrivateCups::PrivateCups(const QList<PrintQueue> &queues)
     }
     m_cupsd.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_cupsd.setStandardOutputFile(path(QStringLiteral("log/cupsd.out")));
+    // A test that crashes takes its scheduler with it, else it holds the
+    // test's error output open and the runner waits for it.
+    m_cupsd.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_cupsd.start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), path(QStringLiteral("cupsd.conf")),
                           QStringLiteral("-s"), path(QStringLiteral("cups-files.conf"))});
     if (!m_cupsd.waitForStarted(5000)) {
