@@ -273,7 +273,7 @@ QString Monkey::run()
                      .arg(m_events));
     QElapsedTimer clock;
     clock.start();
-    m_deadline = qEnvironmentVariableIntValue("OMENWICK_MONKEY_DEADLINE") > 0 ? qEnvironmentVariableIntValue("OMENWICK_MONKEY_DEADLINE") * 1000 : 240000;
+    m_deadline = qEnvironmentVariableIntValue("OMENWICK_MONKEY_DEADLINE") > 0 ? qEnvironmentVariableIntValue("OMENWICK_MONKEY_DEADLINE") * 1000 : 90000;
     qApp->installEventFilter(this);
     m_baselineWindows = int(QApplication::topLevelWidgets().size());
     QTimer watchdog;
@@ -814,7 +814,8 @@ bool Monkey::plan(Planned &next)
     if (printing()) {
         // The number of events while a page goes out depends on the print
         // system; a few of them, drawn apart, keep the run's seed its own.
-        if (m_eventsThisPrint >= 6)
+        // A menu's own loop holds the page up until someone closes it.
+        if (m_eventsThisPrint >= 6 && !QApplication::activePopupWidget())
             return false;
         ++m_eventsThisPrint;
     }

@@ -92,6 +92,9 @@ void tst_PrintJobs::nothingAnswersWhilePrinting()
             QTest::keyClick(form->windowHandle(), Qt::Key_P, Qt::AltModifier);
             QTest::keyClick(form->windowHandle(), Qt::Key_X, Qt::AltModifier);
             QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
+            // The dice's hidden buttons keep the focus: nothing else can take it.
+            QTest::keyClick(form->windowHandle(), Qt::Key_Space);
+            QTest::keyClick(form->windowHandle(), Qt::Key_Return);
             clickAt(form, printBtn);
             clickAt(form, cancelBtn);
             for (const char *how : {"system", "close", "Close"})
