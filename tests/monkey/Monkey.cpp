@@ -114,12 +114,14 @@ QWidget *shortcutWindow()
 }
 
 // A key with its modifiers, as QTest::keyClick types it, but ending where
-// the window goes: the window of a menu may be gone after Alt alone.
-void typeKey(QWindow *window, Qt::Key key, Qt::KeyboardModifiers mods)
+// the window goes (a menu's may be gone after Alt alone) or where a loop of
+// its own ran on the way: what followed would have reached that loop's window.
+// (The goOn test.)
+void typeKey(QWindow *window, Qt::Key key, Qt::KeyboardModifiers mods, const std::function<bool()> &goOn)
 {
     const QPointer<QWindow> w = window;
-    const auto send = [&w](bool press, int code, Qt::KeyboardModifiers state, const QString &text = {}) {
-        if (!w)
+    const auto send = [&](bool press, int code, Qt::KeyboardModifiers state, const QString &text = {}) {
+        if (!w || !goOn())
             return false;
         qt_handleKeyEvent(w, press ? QEvent::KeyPress : QEvent::KeyRelease, code, state, text);
         QCoreApplication::processEvents();
@@ -148,6 +150,29 @@ void typeKey(QWindow *window, Qt::Key key, Qt::KeyboardModifiers mods)
         if (!send(false, order[i].second, held))
             return;
         held &= ~order[i].first;
+    }
+}
+
+// Presses, moves and releases as QTest sends them, one at a time, ending
+// where typeKey ends; the presses of a double click close enough in time.
+void mouseParts(QWindow *window, Qt::MouseButton button, Qt::KeyboardModifiers mods,
+                const QList<QPair<QEvent::Type, QPoint>> &parts, const std::function<bool()> &goOn)
+{
+    const QPointer<QWindow> w = window;
+    Qt::MouseButtons held;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const auto &[type, at] = parts[i];
+        if (!w || !goOn())
+            return;
+        QTest::lastMouseTimestamp += 1;
+        if (type != QEvent::MouseMove)
+            held.setFlag(button, type == QEvent::MouseButtonPress);
+        qt_handleMouseEvent(w, at, w->mapToGlobal(at), held, type == QEvent::MouseMove ? Qt::NoButton : button, type,
+                            mods, QTest::lastMouseTimestamp);
+        const bool pressFollows = i + 1 < parts.size() && parts[i + 1].first == QEvent::MouseButtonPress;
+        if (type == QEvent::MouseButtonRelease && !pressFollows)
+            QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
+        QCoreApplication::processEvents();
     }
 }
 
@@ -950,21 +975,16 @@ void Monkey::planClick(Planned &next, QWidget *window)
     if (button == Qt::LeftButton)
         predictClick(next, window, press, release);
     QPointer<QWidget> p = window;
-    next.perform = [p, press, release, button, twice, drag, mods] {
+    next.perform = [this, p, press, release, button, twice, drag, mods] {
         if (!p || !p->windowHandle())
             return;
-        QWindow *w = p->windowHandle();
-        if (twice) {
-            QTest::mouseDClick(w, button, mods, press);
-        } else if (drag) {
-            QTest::mousePress(w, button, mods, press);
-            if (p && p->windowHandle() == w)
-                QTest::mouseMove(w, release);
-            if (p && p->windowHandle() == w)
-                QTest::mouseRelease(w, button, mods, release);
-        } else {
-            QTest::mouseClick(w, button, mods, press);
-        }
+        QList<QPair<QEvent::Type, QPoint>> parts = {{QEvent::MouseButtonPress, press}};
+        if (drag)
+            parts.append({QEvent::MouseMove, release});
+        parts.append({QEvent::MouseButtonRelease, release});
+        if (twice)
+            parts += parts;
+        mouseParts(p->windowHandle(), button, mods, parts, [this] { return uninterrupted(); });
     };
 }
 
@@ -1068,9 +1088,9 @@ void Monkey::planKey(Planned &next, QWidget *target)
     next.window = target;
     predictKey(next, target, key, mods);
     QPointer<QWidget> p = target;
-    next.perform = [p, key, mods] {
+    next.perform = [this, p, key, mods] {
         if (p && p->windowHandle())
-            typeKey(p->windowHandle(), Qt::Key(key), mods);
+            typeKey(p->windowHandle(), Qt::Key(key), mods, [this] { return uninterrupted(); });
     };
 }
 
@@ -1141,9 +1161,9 @@ void Monkey::planTargeted(Planned &next, QWidget *front)
         next.window = front;
         predictKey(next, front, key, mods);
         QPointer<QWidget> p = front;
-        next.perform = [p, key, mods] {
+        next.perform = [this, p, key, mods] {
             if (p && p->windowHandle())
-                typeKey(p->windowHandle(), Qt::Key(key), mods);
+                typeKey(p->windowHandle(), Qt::Key(key), mods, [this] { return uninterrupted(); });
         };
     };
 

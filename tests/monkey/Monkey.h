@@ -83,6 +83,9 @@ private:
     void predictClick(Planned &plan, QWidget *window, QPoint press, QPoint release);
     void predictKey(Planned &plan, QWidget *target, int key, Qt::KeyboardModifiers mods);
 
+    // The event under way has not opened a loop whose events ran.
+    bool uninterrupted() const { return !m_inProgress.empty() && !m_inProgress.back().nested; }
+
     void check();
     void checkReading(QWidget *w);
     void checkBox(QWidget *w);
