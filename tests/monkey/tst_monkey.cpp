@@ -2,7 +2,7 @@
 // across them: clicks anywhere, keys, close requests, resizes and prints, with
 // what must always hold checked after each one. A fault names its seed;
 // OMENWICK_MONKEY_SEED (with OMENWICK_MONKEY_FOCUS and OMENWICK_MONKEY_EVENTS)
-// replays it alone.
+// replays it alone, OMENWICK_MONKEY_TRACE=1 lists every event on the way.
 
 #include "Monkey.h"
 
