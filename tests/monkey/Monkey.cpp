@@ -512,10 +512,11 @@ void Monkey::fault(const QString &what)
                          .arg(what);
     for (const QString &line : m_log)
         report += QStringLiteral("  ") + line + QLatin1Char('\n');
-    report += QStringLiteral("replay: OMENWICK_MONKEY_SEED=%1 OMENWICK_MONKEY_FOCUS=%2 OMENWICK_MONKEY_EVENTS=%3 tst_monkey")
+    report += QStringLiteral("replay: OMENWICK_MONKEY_SEED=%1 OMENWICK_MONKEY_FOCUS=%2 OMENWICK_MONKEY_EVENTS=%3 tst_monkey "
+                              "(OMENWICK_MONKEY_TRACE=1 lists every event)")
                   .arg(m_seed)
                   .arg(FocusName(m_focus))
-                  .arg(m_tally.events + 1);
+                  .arg(m_events);
     m_fault = report;
 }
 
