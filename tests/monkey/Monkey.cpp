@@ -113,10 +113,9 @@ QWidget *shortcutWindow()
     return nullptr;
 }
 
-// A key with its modifiers, as QTest::keyClick types it, but ending where
-// the window goes (a menu's may be gone after Alt alone) or where a loop of
-// its own ran on the way: what followed would have reached that loop's window.
-// (The goOn test.)
+// A key with its modifiers as QTest::keyClick types it, but it ends where its
+// window goes (a menu's may go on Alt alone) or where goOn says a loop of the
+// key's own ran: the rest would have reached that loop's window.
 void typeKey(QWindow *window, Qt::Key key, Qt::KeyboardModifiers mods, const std::function<bool()> &goOn)
 {
     const QPointer<QWindow> w = window;
