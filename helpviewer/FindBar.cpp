@@ -13,22 +13,6 @@
 
 namespace omenwick::help {
 
-namespace {
-
-QToolButton *newButton(QWidget *parent, Glyph glyph, const QString &name, const QString &tip)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setIcon(drawIcon(glyph));
-    button->setToolTip(tip);
-    button->setAccessibleName(tip.section(QStringLiteral(" ("), 0, 0));
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::TabFocus);
-    return button;
-}
-
-} // namespace
-
 FindBar::FindBar(QTextBrowser *browser, QWidget *parent)
     : QWidget(parent)
     , m_browser(browser)
@@ -46,15 +30,16 @@ FindBar::FindBar(QTextBrowser *browser, QWidget *parent)
     m_field->setPlaceholderText(QStringLiteral("Find in this topic"));
     m_field->setAccessibleName(QStringLiteral("Find in this topic"));
     m_field->setClearButtonEnabled(true);
+    nameClearButton(m_field);
     m_field->setMinimumWidth(160);
     m_field->setMaximumWidth(260);
     label->setBuddy(m_field);
-    m_previous = newButton(this, Glyph::Up, QStringLiteral("FindPrevious"), QStringLiteral("Previous match (Shift+F3)"));
-    m_next = newButton(this, Glyph::Down, QStringLiteral("FindNext"), QStringLiteral("Next match (F3)"));
+    m_previous = glyphButton(this, Glyph::Up, QStringLiteral("FindPrevious"), QStringLiteral("Previous match (Shift+F3)"));
+    m_next = glyphButton(this, Glyph::Down, QStringLiteral("FindNext"), QStringLiteral("Next match (F3)"));
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("FindStatus"));
     m_status->setTextFormat(Qt::PlainText);
-    auto *closeButton = newButton(this, Glyph::Close, QStringLiteral("FindClose"), QStringLiteral("Close the find bar (Esc)"));
+    auto *closeButton = glyphButton(this, Glyph::Close, QStringLiteral("FindClose"), QStringLiteral("Close the find bar (Esc)"));
 
     row->addWidget(label);
     row->addSpacing(2);

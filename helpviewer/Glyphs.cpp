@@ -1,6 +1,9 @@
 #include "helpviewer/Glyphs.h"
 
+#include <QAction>
+#include <QLineEdit>
 #include <QPainter>
+#include <QToolButton>
 
 namespace omenwick::help {
 
@@ -90,6 +93,26 @@ QIcon drawIcon(Glyph glyph)
         icon.addPixmap(pixmap);
     }
     return icon;
+}
+
+QToolButton *glyphButton(QWidget *parent, Glyph glyph, const QString &name, const QString &tip)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setIcon(drawIcon(glyph));
+    button->setToolTip(tip);
+    // The tip less its keys, for a screen reader.
+    button->setAccessibleName(tip.section(QStringLiteral(" ("), 0, 0));
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::TabFocus);
+    return button;
+}
+
+void nameClearButton(QLineEdit *field)
+{
+    // Qt's clear button is an action of the field, found by Qt's own name.
+    if (auto *clear = field->findChild<QAction *>(QStringLiteral("_q_qlineeditclearaction")))
+        clear->setText(QStringLiteral("Clear"));
 }
 
 } // namespace omenwick::help

@@ -136,7 +136,9 @@ void HelpBrowser::setZoom(int percent)
 void HelpBrowser::restyle()
 {
     // Keep the line at the top of the view, and the selection, where they are.
-    const int top = cursorForPosition(QPoint(0, 0)).position();
+    const QTextCursor topLine = cursorForPosition(QPoint(0, 0));
+    const int top = topLine.position(), offset = cursorRect(topLine).top();
+    const bool atStart = verticalScrollBar()->value() == 0;
     const QTextCursor selected = textCursor();
     const int anchor = selected.anchor(), position = selected.position();
     QFont font = m_normalFont;
@@ -152,7 +154,7 @@ void HelpBrowser::restyle()
     at.setPosition(std::min(position, end), QTextCursor::KeepAnchor);
     setTextCursor(at);
     at.setPosition(std::min(top, end));
-    verticalScrollBar()->setValue(verticalScrollBar()->value() + cursorRect(at).top());
+    verticalScrollBar()->setValue(atStart ? 0 : verticalScrollBar()->value() + cursorRect(at).top() - offset);
 }
 
 void HelpBrowser::zoomBy(int steps)
@@ -315,7 +317,8 @@ void HelpWindow::buildToolBar()
     m_searchField->setAccessibleName(QStringLiteral("Search all topics"));
     m_searchField->setToolTip(QStringLiteral("Search all topics (Ctrl+Shift+F); find in this topic with Ctrl+F"));
     m_searchField->setClearButtonEnabled(true);
-    m_searchField->addAction(drawIcon(Glyph::Search), QLineEdit::LeadingPosition);
+    m_searchField->addAction(drawIcon(Glyph::Search), QLineEdit::LeadingPosition)->setText(QStringLiteral("Search"));
+    nameClearButton(m_searchField);
     m_searchField->setMinimumWidth(120);
     m_searchField->setMaximumWidth(220);
     m_bar->addWidget(m_searchField);
@@ -360,13 +363,8 @@ void HelpWindow::buildSearchPanel()
     QFont bold = m_searchSummary->font();
     bold.setBold(true);
     m_searchSummary->setFont(bold);
-    auto *closeButton = new QToolButton(m_searchPanel);
-    closeButton->setObjectName(QStringLiteral("SearchClose"));
-    closeButton->setIcon(drawIcon(Glyph::Close));
-    closeButton->setAutoRaise(true);
-    closeButton->setToolTip(QStringLiteral("Close the search results (Esc)"));
-    closeButton->setAccessibleName(QStringLiteral("Close the search results"));
-    closeButton->setFocusPolicy(Qt::TabFocus);
+    auto *closeButton = glyphButton(m_searchPanel, Glyph::Close, QStringLiteral("SearchClose"),
+                                    QStringLiteral("Close the search results (Esc)"));
     head->addWidget(m_searchSummary, 1);
     head->addWidget(closeButton, 0, Qt::AlignTop);
     box->addLayout(head);
