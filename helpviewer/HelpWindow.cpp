@@ -2,7 +2,9 @@
 
 #include "helpviewer/FindBar.h"
 #include "helpviewer/Glyphs.h"
+#include "helpviewer/PageAccessible.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -106,6 +108,9 @@ HelpBrowser::HelpBrowser(QWidget *parent)
     // Links are followed by the window, which refuses those that leave the file.
     setOpenLinks(false);
     setOpenExternalLinks(false);
+    static const bool accessible = (QAccessible::installFactory(&PageAccessible::factory), true);
+    Q_UNUSED(accessible);
+    connect(this, &QTextEdit::selectionChanged, this, [this] { PageAccessible::announceFocusedLink(this); });
     m_normalFont.setFamilies(FontFamilies);
     m_normalFont.setStyleHint(QFont::SansSerif);
     m_normalFont.setPointSizeF(10.5);
@@ -121,6 +126,12 @@ QVariant HelpBrowser::loadResource(int type, const QUrl &name)
     if (!key)
         return {};
     return m_file->page(*key);
+}
+
+QString HelpBrowser::linkTitle(const QUrl &url) const
+{
+    const auto key = m_file ? m_file->resolveLink(url) : std::nullopt;
+    return key ? m_file->topic(*key)->title : QString();
 }
 
 void HelpBrowser::setZoom(int percent)
@@ -501,6 +512,7 @@ void HelpWindow::topicShown(const QUrl &url)
     const Topic *topic = key ? m_file->topic(*key) : nullptr;
     setWindowTitle(titleFor(topic));
     m_browser->setAccessibleName(topic ? topic->title : QStringLiteral("Help topic"));
+    PageAccessible::announceNewPage(m_browser);
     m_findBar->markPage();
     for (int row = 0; row < m_results->count(); ++row)
         if (key && m_results->item(row)->data(Qt::UserRole).toString() == key->toString())

@@ -30,6 +30,8 @@ public:
     explicit HelpBrowser(QWidget *parent = nullptr);
     void setHelpFile(const HelpFile *file) { m_file = file; }
     QVariant loadResource(int type, const QUrl &name) override;
+    // The title of the topic a link leads to; empty for a link out of the file.
+    QString linkTitle(const QUrl &url) const;
 
     // The page's text size, in percent of the normal size; steps go through
     // a fixed ladder of sizes, as in a web browser.

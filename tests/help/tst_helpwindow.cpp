@@ -3,7 +3,9 @@
 // help file is missing.
 
 #include "helpviewer/HelpWindow.h"
+#include "helpviewer/PageAccessible.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -623,6 +625,95 @@ private slots:
         plain.setFont(label->font());
         plain.setWordWrap(label->wordWrap());
         QCOMPARE(label->heightForWidth(400), plain.heightForWidth(400));
+    }
+
+    // A screen reader finds the page's headings and links as objects of their
+    // own, in reading order, each with something to say; pressing a link
+    // follows it. Written "h2 Title" and "link Name > topic".
+    void pageExposesHeadingsAndLinks_data()
+    {
+        QTest::addColumn<quint32>("topic");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("headings and links") << 0u << QStringList{"h1 Fixture contents", "h2 Readings", "link Cards > 1",
+                                                                 "link Dice > 2"};
+        QTest::newRow("a link styled in parts") << 1u << QStringList{"h1 Cards", "link the dice reading > 2"};
+        QTest::newRow("a link in a heading") << 2u << QStringList{"h1 Dice", "h2 About cards", "link cards > 1",
+                                                                  "h3 A smaller heading"};
+        QTest::newRow("a picture for a link") << 3u << QStringList{"h1 Pictures", "link Cards > 1"};
+        QTest::newRow("headings in a table and a list") << 4u << QStringList{"h1 Tables", "h2 In a cell",
+                                                                             "h2 In a list"};
+        QTest::newRow("see also") << 5u << QStringList{"h1 Related", "h2 See also", "link Cards > 1", "link Dice > 2"};
+    }
+    void pageExposesHeadingsAndLinks()
+    {
+        QFETCH(quint32, topic);
+        QFETCH(QStringList, items);
+        const QString folder = m_data.filePath(QStringLiteral("access"));
+        QDir().mkpath(folder);
+        writeFile(folder + QStringLiteral("/OMENWICK.HLP"),
+                  "@omenwick-help 1\n"
+                  "@topic contents Fixture contents\n"
+                  "<h2>Readings</h2>\n"
+                  "<p>Start with <a href=\"topic:1\">Cards</a> or <a href=\"topic:2\">Dice</a>.</p>\n"
+                  "@topic 1 Cards\n"
+                  "<p>Then <a href=\"topic:2\">the <b>dice</b> reading</a>.</p>\n"
+                  "@topic 2 Dice\n"
+                  "<h2>About <a href=\"topic:1\">cards</a></h2>\n"
+                  "<h3>A smaller heading</h3>\n"
+                  "@topic 3 Pictures\n"
+                  "<p><a href=\"topic:1\"><img src=\"cards.png\"></a></p>\n"
+                  "<h2><img src=\"line.png\"></h2>\n"
+                  "@topic 4 Tables\n"
+                  "<table class=\"sums\"><tr><td><h2>In a cell</h2></td></tr></table>\n"
+                  "<ul><li><h2>In a list</h2></li></ul>\n"
+                  "@topic 5 Related\n"
+                  "@see 1 2\n");
+        HelpWindow window({folder});
+        window.handle(topic == 0 ? Request{Command::Contents, 0, "OMENWICK.HLP"} : context(topic));
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const auto here = window.currentTopic();
+        QAccessibleInterface *page = QAccessible::queryAccessibleInterface(window.browser());
+        QVERIFY(page);
+        QCOMPARE(page->role(), QAccessible::Document);
+        QCOMPARE(page->text(QAccessible::Name), items.first().section(u' ', 1));
+        QAccessibleTextInterface *text = page->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->text(0, text->characterCount()), window.browser()->toPlainText());
+        auto *own = dynamic_cast<PageAccessible *>(page);
+        QVERIFY(own);
+
+        QStringList found;
+        for (int i = 0; i < page->childCount(); ++i) {
+            QAccessibleInterface *c = page->child(i);
+            QVERIFY(c);
+            QCOMPARE(c->parent(), page);
+            QCOMPARE(page->indexOfChild(c), i);
+            const QString name = c->text(QAccessible::Name);
+            if (c->role() == QAccessible::Heading || c->role() == QAccessible::Link)
+                QVERIFY2(!name.isEmpty() && !name.contains(QChar::ObjectReplacementCharacter), qPrintable(name));
+            if (c->role() == QAccessible::Heading) {
+                QVERIFY(!c->actionInterface());
+                found << QStringLiteral("h%1 %2").arg(own->items().at(i).level).arg(name);
+            } else if (c->role() == QAccessible::Link) {
+                QVERIFY(c->state().focusable && c->state().linked);
+                QVERIFY(!c->rect().isEmpty());
+                QVERIFY(page->rect().intersects(c->rect()));
+                QAccessibleActionInterface *act = c->actionInterface();
+                QVERIFY(act);
+                QVERIFY(act->actionNames().contains(QAccessibleActionInterface::pressAction()));
+                act->doAction(QAccessibleActionInterface::setFocusAction());
+                QCOMPARE(page->focusChild(), c);
+                act->doAction(QAccessibleActionInterface::pressAction());
+                const auto reached = window.currentTopic();
+                QVERIFY(reached);
+                found << QStringLiteral("link %1 > %2").arg(name, reached->toString());
+                // The page reached has items of its own; back, the same ones again.
+                QCOMPARE(page->child(0)->text(QAccessible::Name), window.browser()->accessibleName());
+                window.browser()->backward();
+                QCOMPARE(window.currentTopic(), here);
+            }
+        }
+        QCOMPARE(found, items);
     }
 };
 
