@@ -568,11 +568,10 @@ void HelpWindow::closeSearch()
     if (m_searchPanel->isHidden())
         return;
     const bool hadFocus = m_searchPanel->isAncestorOf(focusWidget()) || focusWidget() == m_searchField;
+    // Hidden first, so the search the cleared field starts ends at once; no
+    // signal blocker, which would leave the field's clear button shown.
     m_searchPanel->hide();
-    {
-        const QSignalBlocker quiet(m_searchField);
-        m_searchField->clear();
-    }
+    m_searchField->clear();
     m_results->clear();
     // Give back the room taken for the results, unless the user resized since.
     if (m_grownBy > 0 && width() == m_grownTo)

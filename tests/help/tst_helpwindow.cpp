@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -429,6 +430,28 @@ private slots:
         QVERIFY(!panel->isVisible());
         QVERIFY(field->text().isEmpty());
         QCOMPARE(QApplication::focusWidget(), window.browser());
+    }
+
+    // Esc empties the search field, and its clear button goes with the text.
+    void escapeHidesTheClearButton()
+    {
+        HelpWindow window({searchFolder()});
+        window.handle(context(1));
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *field = window.findChild<QLineEdit *>(QStringLiteral("SearchField"));
+        QVERIFY(field);
+        QToolButton *clear = nullptr;
+        for (auto *b : field->findChildren<QToolButton *>())
+            if (b->defaultAction() && b->defaultAction()->objectName() == u"_q_qlineeditclearaction")
+                clear = b;
+        QVERIFY(clear);
+        QTest::keyClick(window.browser(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClicks(field, QStringLiteral("dice"));
+        // Qt fades the button in and out.
+        QTRY_COMPARE(clear->property("opacity").toReal(), 1.0);
+        QTest::keyClick(field, Qt::Key_Escape);
+        QVERIFY(field->text().isEmpty());
+        QTRY_COMPARE(clear->property("opacity").toReal(), 0.0);
     }
 
     // Ctrl+plus, Ctrl+minus, Ctrl+0 and Ctrl+wheel step through the sizes,
