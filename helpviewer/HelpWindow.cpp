@@ -18,6 +18,7 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QRegularExpression>
@@ -111,6 +112,8 @@ HelpBrowser::HelpBrowser(QWidget *parent)
     static const bool accessible = (QAccessible::installFactory(&PageAccessible::factory), true);
     Q_UNUSED(accessible);
     connect(this, &QTextEdit::selectionChanged, this, [this] { PageAccessible::announceFocusedLink(this); });
+    // Before the window's own handlers, which mark the page.
+    connect(this, &QTextBrowser::sourceChanged, this, &HelpBrowser::keepStyleSheetSizes);
     m_normalFont.setFamilies(FontFamilies);
     m_normalFont.setStyleHint(QFont::SansSerif);
     m_normalFont.setPointSizeF(10.5);
@@ -126,6 +129,39 @@ QVariant HelpBrowser::loadResource(int type, const QUrl &name)
     if (!key)
         return {};
     return m_file->page(*key);
+}
+
+// Qt sizes h1 to h6 as a multiple of the default font, over any size the
+// style sheet gives them: the headings would ignore the style and the "See
+// also" heading would stand as tall as a section's.
+void HelpBrowser::keepStyleSheetSizes()
+{
+    QTextCursor edit(document());
+    auto fix = [](QTextCharFormat format) {
+        format.clearProperty(QTextFormat::FontSizeAdjustment);
+        return format;
+    };
+    auto needsFix = [](const QTextCharFormat &format) {
+        return format.hasProperty(QTextFormat::FontSizeAdjustment) && format.hasProperty(QTextFormat::FontPointSize);
+    };
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().headingLevel() == 0)
+            continue;
+        if (needsFix(block.charFormat())) {
+            edit.setPosition(block.position());
+            edit.setBlockCharFormat(fix(block.charFormat()));
+        }
+        // Collected first: a new format may join or split the fragments.
+        QList<QTextFragment> parts;
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (needsFix(it.fragment().charFormat()))
+                parts.append(it.fragment());
+        for (const QTextFragment &part : parts) {
+            edit.setPosition(part.position());
+            edit.setPosition(part.position() + part.length(), QTextCursor::KeepAnchor);
+            edit.setCharFormat(fix(part.charFormat()));
+        }
+    }
 }
 
 QString HelpBrowser::linkTitle(const QUrl &url) const

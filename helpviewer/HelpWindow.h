@@ -48,6 +48,8 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
+    void keepStyleSheetSizes();
+
     const HelpFile *m_file = nullptr;
     QFont m_normalFont;
     int m_zoom = 100;

@@ -454,6 +454,38 @@ private slots:
         QTRY_COMPARE(clear->property("opacity").toReal(), 0.0);
     }
 
+    // Headings are drawn at the page style's sizes, not at Qt's own multiples
+    // of the text size; the "See also" heading is as small as its links.
+    void headingsTakeTheStyleSizes_data()
+    {
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<qreal>("points");
+        QTest::addColumn<int>("zoom");
+        QTest::newRow("title") << "A card reading" << 16.0 << 100;
+        QTest::newRow("section") << "Dealing the cards" << 12.0 << 100;
+        QTest::newRow("see also") << "See also" << 9.0 << 100;
+        QTest::newRow("see also, zoomed") << "See also" << 13.5 << 150;
+    }
+    void headingsTakeTheStyleSizes()
+    {
+        QFETCH(QString, heading);
+        QFETCH(qreal, points);
+        QFETCH(int, zoom);
+        HelpWindow window({m_data.path()});
+        window.handle(context(2));
+        window.browser()->setZoom(zoom);
+        // Through history as well: back and forward show the page anew.
+        emit window.browser()->anchorClicked(QUrl(QStringLiteral("topic:1")));
+        window.browser()->backward();
+        QTextBlock block = window.browser()->document()->begin();
+        while (block.isValid() && block.text().simplified() != heading)
+            block = block.next();
+        QVERIFY(block.isValid());
+        QVERIFY(block.blockFormat().headingLevel() > 0);
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            QCOMPARE(it.fragment().charFormat().font().pointSizeF(), points);
+    }
+
     // Ctrl+plus, Ctrl+minus, Ctrl+0 and Ctrl+wheel step through the sizes,
     // and the headings grow with the text.
     void zoomKeys_data()
