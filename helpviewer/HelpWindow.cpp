@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFont>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -229,6 +230,19 @@ void HelpBrowser::wheelEvent(QWheelEvent *event)
     if (steps != 0)
         zoomBy(steps);
     event->accept();
+}
+
+void HelpBrowser::keyPressEvent(QKeyEvent *event)
+{
+    // Read-only, Qt moves an unseen cursor on Ctrl+Home and Ctrl+End and
+    // leaves the view where it was; Home and End alone do scroll.
+    if (event->matches(QKeySequence::MoveToStartOfDocument) || event->matches(QKeySequence::MoveToEndOfDocument)) {
+        const bool start = event->matches(QKeySequence::MoveToStartOfDocument);
+        verticalScrollBar()->triggerAction(start ? QAbstractSlider::SliderToMinimum : QAbstractSlider::SliderToMaximum);
+        event->accept();
+        return;
+    }
+    QTextBrowser::keyPressEvent(event);
 }
 
 HelpWindow::HelpWindow(QStringList searchFolders, QWidget *parent)

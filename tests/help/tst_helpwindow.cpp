@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -452,6 +453,41 @@ private slots:
         QTest::keyClick(field, Qt::Key_Escape);
         QVERIFY(field->text().isEmpty());
         QTRY_COMPARE(clear->property("opacity").toReal(), 0.0);
+    }
+
+    // The keys that scroll a page, from the middle of a long topic.
+    void keysScrollThePage_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("to");   // top, bottom, up, down
+        QTest::newRow("Ctrl+Home") << int(Qt::Key_Home) << int(Qt::ControlModifier) << "top";
+        QTest::newRow("Ctrl+End") << int(Qt::Key_End) << int(Qt::ControlModifier) << "bottom";
+        QTest::newRow("Home") << int(Qt::Key_Home) << 0 << "top";
+        QTest::newRow("End") << int(Qt::Key_End) << 0 << "bottom";
+        QTest::newRow("Page Up") << int(Qt::Key_PageUp) << 0 << "up";
+        QTest::newRow("Page Down") << int(Qt::Key_PageDown) << 0 << "down";
+        QTest::newRow("Space") << int(Qt::Key_Space) << 0 << "down";
+    }
+    void keysScrollThePage()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, to);
+        HelpWindow window({m_data.path()});
+        window.handle(context(2));
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QScrollBar *bar = window.browser()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 100);
+        const int middle = bar->maximum() / 2;
+        bar->setValue(middle);
+        QTest::keyClick(window.browser(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        if (to == u"top")
+            QCOMPARE(bar->value(), 0);
+        else if (to == u"bottom")
+            QCOMPARE(bar->value(), bar->maximum());
+        else
+            QVERIFY2(to == u"up" ? bar->value() < middle : bar->value() > middle, qPrintable(QString::number(bar->value())));
     }
 
     // Headings are drawn at the page style's sizes, not at Qt's own multiples
