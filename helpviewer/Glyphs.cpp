@@ -58,13 +58,28 @@ void drawLens(QPainter &p)
     p.drawLine(QPointF(9.6, 9.6), QPointF(13.5, 13.5));
 }
 
+// Amber, as warnings are everywhere; Qt's own is a bitmap that turns to
+// blocks on a scaled screen.
+void drawWarning(QPainter &p)
+{
+    const QPointF triangle[] = {{8.0, 1.3}, {15.0, 14.2}, {1.0, 14.2}};
+    p.setPen(QPen(QColor(168, 112, 0), 0.9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(QColor(250, 196, 45));
+    p.drawPolygon(triangle, 3);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(60, 40, 0));
+    p.drawRoundedRect(QRectF(7.15, 5.0, 1.7, 5.4), 0.8, 0.8);
+    p.drawEllipse(QPointF(8.0, 12.1), 0.95, 0.95);
+}
+
 } // namespace
 
 QIcon drawIcon(Glyph glyph)
 {
     const QColor maroon(128, 0, 64);
     QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64}) {
+    // Up to a 32-pixel picture at twice the size.
+    for (const int size : {16, 24, 32, 48, 64, 96, 128}) {
         QPixmap pixmap(size, size);
         pixmap.fill(Qt::transparent);
         QPainter p(&pixmap);
@@ -88,6 +103,7 @@ QIcon drawIcon(Glyph glyph)
         case Glyph::Down: drawChevron(p, maroon); break;
         case Glyph::Close: drawCross(p); break;
         case Glyph::Search: drawLens(p); break;
+        case Glyph::Warning: drawWarning(p); break;
         }
         p.end();
         icon.addPixmap(pixmap);

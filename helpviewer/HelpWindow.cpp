@@ -4,6 +4,7 @@
 #include "helpviewer/Glyphs.h"
 #include "helpviewer/PageAccessible.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -660,6 +662,12 @@ void HelpWindow::report(const QString &text)
     box->setTextFormat(Qt::PlainText);
     box->setFont(font());
     box->setAttribute(Qt::WA_DeleteOnClose);
+    // Drawn for the screen's scale; Qt's own pictures, and the one on its OK
+    // button, are small bitmaps that turn to blocks when scaled.
+    const int side = box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box);
+    box->setIconPixmap(drawIcon(Glyph::Warning).pixmap(QSize(side, side), box->devicePixelRatioF()));
+    for (QAbstractButton *button : box->buttons())
+        button->setIcon(QIcon());
     m_message = box;
     // Asynchronous: requests keep coming in while the message is up.
     connect(box, &QMessageBox::finished, this, [this] {

@@ -5,6 +5,7 @@
 #include "helpviewer/HelpWindow.h"
 #include "helpviewer/PageAccessible.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -255,6 +257,14 @@ private slots:
         QMessageBox *box = openMessage();
         QVERIFY(box);
         QCOMPARE(box->text(), QStringLiteral("Cannot find the help file OMENWICK.HLP."));
+        // Its picture is drawn for the screen's scale (run at 2x as well), not
+        // a bitmap scaled up; its button has no bitmap either.
+        const qreal ratio = box->devicePixelRatioF();
+        const int side = box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box);
+        QCOMPARE(box->iconPixmap().devicePixelRatio(), ratio);
+        QCOMPARE(box->iconPixmap().size(), QSize(side, side) * ratio);
+        for (QAbstractButton *button : box->buttons())
+            QVERIFY(button->icon().isNull());
         QCOMPARE(nothing.count(), 0);
         box->accept();
         // With no window up, dismissing the message leaves nothing to show.
