@@ -683,6 +683,13 @@ void HelpWindow::bringToFront()
 {
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
+    // A small screen at a large scale has less room than the window's
+    // usual size; leave some for a frame, whose size is known only later.
+    if (!m_fitted && screen()) {
+        m_fitted = true;
+        const QSize room = screen()->availableGeometry().size() - QSize(16, 40);
+        resize(size().boundedTo(room).expandedTo(minimumSize()));
+    }
     show();
     raise();
     activateWindow();

@@ -97,6 +97,7 @@ private:
     QString m_path;
     QDateTime m_stamp;
     bool m_fresh = false;   // the file was read since the last topic shown
+    bool m_fitted = false;  // sized to its screen before it was first shown
     HelpBrowser *m_browser = nullptr;
     FindBar *m_findBar = nullptr;
     QSplitter *m_split = nullptr;

@@ -149,6 +149,8 @@ private slots:
         HelpWindow window({m_data.path()});
         const Reply reply = window.handle(request);
         QVERIFY(window.isVisible());
+        // Whole on the screen, also at twice the scale.
+        QVERIFY(window.screen()->availableGeometry().contains(window.frameGeometry()));
         QCOMPARE(window.currentTopic(), std::optional<TopicKey>(shown));
         QCOMPARE(reply.topic, shown.toString());
         QCOMPARE(reply.path, m_data.filePath(QStringLiteral("OMENWICK.HLP")));
