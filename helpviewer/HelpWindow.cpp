@@ -436,7 +436,9 @@ void HelpWindow::buildSearchPanel()
     m_results->setObjectName(QStringLiteral("SearchResults"));
     m_results->setAccessibleName(QStringLiteral("Topics found"));
     m_results->setUniformItemSizes(true);
+    // A border of its own would hide the style's focus frame: it shows the focus itself.
     m_results->setStyleSheet(QStringLiteral("QListWidget { border: 1px solid #d8cfd3; background: white; }"
+                                            "QListWidget:focus { border-color: palette(highlight); }"
                                             "QListWidget::item { padding: 4px 6px; }"));
     m_results->setTextElideMode(Qt::ElideRight);
     box->addWidget(m_results, 1);

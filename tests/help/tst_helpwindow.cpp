@@ -77,6 +77,20 @@ const QByteArray SearchFile = "@omenwick-help 1\n"
                               "<p>Marked up.</p>\n"
                               "@see 1\n";
 
+// Pixels that changed enough to be seen, not a shade of the selection.
+int visiblyChanged(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int changed = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            changed += std::max({qAbs(p.red() - q.red()), qAbs(p.green() - q.green()), qAbs(p.blue() - q.blue())}) >= 48;
+        }
+    return changed;
+}
+
 int messageBoxes()
 {
     int n = 0;
@@ -658,6 +672,37 @@ private slots:
             wanted.remove(QApplication::focusWidget());
         }
         QVERIFY(wanted.isEmpty());
+    }
+
+    // Whatever Tab reaches shows that it has the keys.
+    void focusIsVisible_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *name : {"Contents", "SearchField", "SearchResults", "SearchClose", "FindText", "FindPrevious",
+                                 "FindNext", "FindClose"})
+            QTest::newRow(name) << name;
+    }
+    void focusIsVisible()
+    {
+        QFETCH(QString, name);
+        HelpWindow window({searchFolder()});
+        window.handle(context(1));
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(window.browser(), Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClicks(window.findChild<QLineEdit *>(QStringLiteral("SearchField")), QStringLiteral("cards"));
+        QWidget *target = window.findChild<QWidget *>(name);
+        if (auto *action = qobject_cast<QAction *>(window.findChild<QObject *>(name)))
+            target = window.findChild<QToolBar *>()->widgetForAction(action);
+        QVERIFY(target && target->isVisible());
+        QVERIFY(target->focusPolicy() & Qt::TabFocus);
+
+        window.browser()->setFocus(Qt::TabFocusReason);
+        const QImage before = target->grab().toImage();
+        target->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), target);
+        // A frame a pixel wide along one side, at the least.
+        const int changed = visiblyChanged(before, target->grab().toImage());
+        QVERIFY2(changed >= std::min(target->width(), target->height()), qPrintable(QString::number(changed)));
     }
 
     // However many failing requests come in, one warning shows at a time;
