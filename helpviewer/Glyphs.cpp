@@ -1,8 +1,13 @@
 #include "helpviewer/Glyphs.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QHash>
+#include <QIconEngine>
 #include <QLineEdit>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QToolButton>
 
 namespace omenwick::help {
@@ -74,28 +79,66 @@ void drawWarning(QPainter &p)
 
 } // namespace
 
-QIcon drawIcon(Glyph glyph)
-{
-    const QColor maroon(128, 0, 64);
-    QIcon icon;
-    // Up to a 32-pixel picture at twice the size.
-    for (const int size : {16, 24, 32, 48, 64, 96, 128}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
+namespace {
+
+// Draws the glyph afresh for each size asked, so that it stays sharp at any
+// scale of the screen, 125 % and 175 % as well as whole ones.
+class GlyphEngine : public QIconEngine {
+public:
+    explicit GlyphEngine(Glyph glyph)
+        : m_glyph(glyph)
+    {
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap image = pixmap(rect.size() * ratio, mode, state);
+        image.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect, image);
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State) override
+    {
+        const quint64 key = (quint64(m_glyph) << 48) | (quint64(mode) << 40) | (quint64(size.width()) << 20)
+                            | quint64(size.height());
+        if (const auto it = m_cache.constFind(key); it != m_cache.cend())
+            return *it;
+        QPixmap image(size);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
-        p.scale(size / 16.0, size / 16.0);
-        if (glyph == Glyph::Forward || glyph == Glyph::Down) {
-            // Mirrored: Forward from Back, Down from Up.
-            if (glyph == Glyph::Forward) {
-                p.translate(16, 0);
-                p.scale(-1, 1);
-            } else {
-                p.translate(0, 16);
-                p.scale(1, -1);
-            }
+        const int side = std::min(size.width(), size.height());
+        p.translate((size.width() - side) / 2.0, (size.height() - side) / 2.0);
+        p.scale(side / 16.0, side / 16.0);
+        draw(p);
+        p.end();
+        if (mode == QIcon::Disabled || mode == QIcon::Selected) {
+            QStyleOption option;
+            option.palette = QApplication::palette();
+            image = QApplication::style()->generatedIconPixmap(mode, image, &option);
         }
-        switch (glyph) {
+        m_cache.insert(key, image);
+        return image;
+    }
+
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return size; }
+    QIconEngine *clone() const override { return new GlyphEngine(m_glyph); }
+    QString key() const override { return QStringLiteral("omenwick-glyph"); }
+
+private:
+    void draw(QPainter &p) const
+    {
+        const QColor maroon(128, 0, 64);
+        // Mirrored: Forward from Back, Down from Up.
+        if (m_glyph == Glyph::Forward) {
+            p.translate(16, 0);
+            p.scale(-1, 1);
+        } else if (m_glyph == Glyph::Down) {
+            p.translate(0, 16);
+            p.scale(1, -1);
+        }
+        switch (m_glyph) {
         case Glyph::Book: drawBook(p, maroon); break;
         case Glyph::Back:
         case Glyph::Forward: drawArrow(p, maroon); break;
@@ -105,10 +148,17 @@ QIcon drawIcon(Glyph glyph)
         case Glyph::Search: drawLens(p); break;
         case Glyph::Warning: drawWarning(p); break;
         }
-        p.end();
-        icon.addPixmap(pixmap);
     }
-    return icon;
+
+    Glyph m_glyph;
+    QHash<quint64, QPixmap> m_cache;
+};
+
+} // namespace
+
+QIcon drawIcon(Glyph glyph)
+{
+    return QIcon(new GlyphEngine(glyph));
 }
 
 QToolButton *glyphButton(QWidget *parent, Glyph glyph, const QString &name, const QString &tip)
