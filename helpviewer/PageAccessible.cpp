@@ -2,7 +2,6 @@
 
 #include "helpviewer/HelpWindow.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>

@@ -55,7 +55,9 @@ public:
         int start, end;   // document positions
         QString text;
         QString href;     // links only
-        int level = 0;    // headings only: 1 for the title, 2 for a section
+        // Headings only: 1 for the title, 2 for a section. Qt 6.4 sends no
+        // object attributes over AT-SPI, so a reader cannot be told it yet.
+        int level = 0;
     };
     QList<Item> items() const;
     QRect rectOf(int start, int end) const;
