@@ -438,9 +438,10 @@ void tst_E2E::helpViewerWorksBesideAModalReading()
 
     // F1 in the modal reading window opens the viewer at the card topic.
     x.key(reading.id, QStringLiteral("F1"));
-    QTRY_VERIFY_WITH_TIMEOUT(!x.windowsNamed(QStringLiteral("^Omenwick Help$")).isEmpty(), 10000);
+    // The viewer is titled with the topic it shows.
+    QTRY_VERIFY_WITH_TIMEOUT(!x.windowsNamed(QStringLiteral("^A card reading - Omenwick Help$")).isEmpty(), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(topic(), QStringLiteral("2"), 5000);
-    const auto viewer = x.windowsNamed(QStringLiteral("^Omenwick Help$")).first();
+    const auto viewer = x.windowsNamed(QStringLiteral("(^| - )Omenwick Help$")).first();
     QTest::qWait(300);
     x.screenshot(shots + QStringLiteral("/help-beside-reading.png"));
 
@@ -455,7 +456,7 @@ void tst_E2E::helpViewerWorksBesideAModalReading()
     QCOMPARE(x.waitForExit(5000), 0);
     QCOMPARE(topic(), QStringLiteral("contents"));
     help::send(help::serverName(), help::Request{help::Command::Quit, 0, {}}, 500, 2000);
-    QTRY_VERIFY_WITH_TIMEOUT(x.windowsNamed(QStringLiteral("^Omenwick Help$")).isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(x.windowsNamed(QStringLiteral("(^| - )Omenwick Help$")).isEmpty(), 5000);
 }
 
 void tst_E2E::printingWithoutAPrinter()
