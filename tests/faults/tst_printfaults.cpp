@@ -1,12 +1,25 @@
 // A print that fails from outside once it is under way: the queue refusing
-// jobs once the page is drawn, the print system going away or stopping its
-// queue after it took the job, and the page failing before it was ended. The
-// reading comes back whole and prints again.
+// jobs or stopping once the page is drawn, the print system going away after
+// it took the job, and the page failing before it was ended. The reading
+// comes back whole and prints again.
 
 #include "platform/Printer.h"
 
 #include "Pieces.h"
 #include "../PrivateCups.h"
+
+#include <QProcess>
+
+namespace {
+// Jobs the scheduler has not finished.
+int jobsWaiting()
+{
+    QProcess lpstat;
+    lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-o")});
+    lpstat.waitForFinished(10000);
+    return int(lpstat.readAllStandardOutput().count('\n'));
+}
+}
 
 class tst_PrintFaults : public QObject {
     Q_OBJECT
@@ -58,7 +71,7 @@ void tst_PrintFaults::failureAfterThePageBegan_data()
         QTest::addRow("%s, print system gone once it took the job", kind)
             << kind << "gone" << "The printer \"PDF\" lost the page: ";
         // The queue keeps the page until it is started again.
-        QTest::addRow("%s, queue stopped once it took the job", kind) << kind << "stopped" << "";
+        QTest::addRow("%s, queue stopped once the page is drawn", kind) << kind << "stopped" << "";
         // What was drawn still goes to the printer.
         QTest::addRow("%s, page fails before it is ended", kind)
             << kind << "half-way" << "The page could not be made: no room left on the device.";
@@ -78,8 +91,7 @@ void tst_PrintFaults::failureAfterThePageBegan()
         going->usePrivately();
     }
     // Once, at the step of the first print where the fault belongs.
-    const bool drawn = fault == QLatin1String("half-way") || fault == QLatin1String("refused");
-    const PrintStep at = drawn ? PrintStep::PageDrawn : PrintStep::JobTaken;
+    const PrintStep at = fault == QLatin1String("gone") ? PrintStep::JobTaken : PrintStep::PageDrawn;
     bool injected = false;
     SetPrintStepHook([&](PrintStep step) {
         if (injected || step != at)
@@ -111,9 +123,12 @@ void tst_PrintFaults::failureAfterThePageBegan()
         QVERIFY(ReadingSeen(form) == before);
         QCOMPARE(ScreenCursor(), crDefault);
 
-        // Held, or already under way when the queue stopped: out once it starts.
-        if (fault == QLatin1String("stopped"))
+        // Held until the queue starts; what was drawn before the failure
+        // went to the printer.
+        if (fault == QLatin1String("stopped")) {
+            QCOMPARE(jobsWaiting(), 1);
             QVERIFY(cups->startQueue(QStringLiteral("PDF")));
+        }
         if (fault == QLatin1String("refused"))
             QVERIFY(cups->acceptJobs(QStringLiteral("PDF")));
         else if (fault != QLatin1String("gone"))
