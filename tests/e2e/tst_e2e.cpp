@@ -133,9 +133,15 @@ void tst_E2E::splashThenMainWindowThenEscapeEnds()
     QVERIFY2(!splash.id.isEmpty(), "no splash window");
     const qint64 splashAt = clock.elapsed();
     QCOMPARE(splash.geometry.topLeft(), QPoint((1024 - 324) / 2, (768 - 133) / 2));
-    QTest::qWait(300);
-    const QImage s = x.screenshot(shots + QStringLiteral("/splash.png"));
+    // Painted soon after it maps; later under a sanitizer build.
     const QPoint sp = splash.geometry.topLeft();
+    QImage s;
+    for (int tries = 0; tries < 10; ++tries) {
+        QTest::qWait(100);
+        s = x.screenshot(shots + QStringLiteral("/splash.png"));
+        if (near(s.pixel(sp + QPoint(100, 100)), QColor(128, 0, 0)))
+            break;
+    }
     QVERIFY(near(s.pixel(sp + QPoint(100, 100)), QColor(128, 0, 0)));   // maroon inside
     QVERIFY(near(s.pixel(sp + QPoint(1, 1)), QColor(255, 255, 255)));   // raised bevel, lit edge
     // And its shadow, on the very edge as the lit side is.
