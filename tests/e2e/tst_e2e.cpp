@@ -235,8 +235,9 @@ void tst_E2E::wholeReadingByKeysAlone()
         QVERIFY2(count(printedPage(*cups, QStringLiteral("dice-by-keys")), QRect(0, 0, 2550, 3300), QColor(255, 0, 0)) > 1000,
                  "no dice on the page");
     }
-    QCOMPARE(x.waitForWindow([&](const XSession::Window &w) { return w.id == complete.id; }, 5000).geometry,
-             complete.geometry);
+    // The page can be out before the print returns and puts the window back.
+    const auto back = x.waitForWindow([&](const XSession::Window &w) { return w.id == complete.id && w.geometry == complete.geometry; }, 5000);
+    QVERIFY2(!back.id.isEmpty(), "the window did not come back to where it stood");
     QTest::qWait(300);
     x.screenshot(shots + QStringLiteral("/by-keys-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
 
