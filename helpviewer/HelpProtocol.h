@@ -367,7 +367,9 @@ inline qint64 peerUser(int fd)
 // Delivered: the viewer has the request (also when it is slow to answer).
 // Busy: something listens but takes no connection (a viewer that hangs).
 // NoViewer: none listens, or it hung up without answering (it was closing).
-// OtherUser: another user's process listens there; it was told nothing.
+// OtherUser: another user's process listens there, or under the abstract
+// name something takes no connection (whose, cannot be told); it was told
+// nothing.
 enum class Delivery { Delivered, Busy, NoViewer, OtherUser };
 
 // Sends one request to the viewer at one address. A readable stopFd ends the
@@ -468,7 +470,10 @@ inline Delivery send(const Endpoint &e, const Request &request, int connectMs, i
         if (d != Delivery::NoViewer)
             return d;
     }
-    return sendTo(addressOf('@' + e.abstractName), request, connectMs, replyMs, reply, stopFd);
+    const Delivery d = sendTo(addressOf('@' + e.abstractName), request, connectMs, replyMs, reply, stopFd);
+    // Only this user can listen in the private folder; any user can take an
+    // abstract name and fill its queue.
+    return d == Delivery::Busy ? Delivery::OtherUser : d;
 }
 
 // Where a viewer listens when nothing stands in its way.

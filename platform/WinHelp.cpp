@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -167,12 +168,13 @@ private:
         return d == help::Delivery::Delivered || d == help::Delivery::Busy;
     }
 
-    // The viewer this program started is still running.
+    // The viewer this program started for the display is still running.
     bool startedRuns()
     {
-        if (m_started > 0 && ::waitpid(m_started, nullptr, WNOHANG) != 0)
-            m_started = 0;
-        return m_started > 0;
+        pid_t &pid = m_started[help::displayKey()];
+        if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) != 0)
+            pid = 0;
+        return pid > 0;
     }
 
     void carryOut(const Job &job)
@@ -201,7 +203,7 @@ private:
                     break;
             }
             if (holder || startedRuns()) {
-                unreachable(holder && *holder > 0 ? *holder : m_started);
+                unreachable(holder && *holder > 0 ? *holder : m_started[help::displayKey()]);
                 return;
             }
         }
@@ -247,14 +249,14 @@ private:
             cannotStart(QStringLiteral("The help viewer %1 could not be started: %2").arg(job.viewer, errorText(error)));
             return;
         }
-        m_started = pid;
+        m_started[help::displayKey()] = pid;
         // Watched until it listens: one that fails at once is told.
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < StartMs) {
             int status = 0;
             if (::waitpid(pid, &status, WNOHANG) == pid) {
-                m_started = 0;
+                m_started[help::displayKey()] = 0;
                 if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
                     return; // it handed the request to a viewer that started meanwhile
                 if (WIFEXITED(status) && WEXITSTATUS(status) == ExitViewerUnreachable)
@@ -306,8 +308,8 @@ private:
     bool m_stopping = false;
     std::thread m_thread;
     int m_stop[2] = {-1, -1};
-    // The worker thread's own.
-    pid_t m_started = 0;
+    // The worker thread's own. A program may ask on more than one display.
+    std::map<QByteArray, pid_t> m_started;
     qint64 m_toldUnreachable = 0;
 };
 
@@ -321,7 +323,11 @@ HelpClient &client()
 
 void SetWinHelpHook(WinHelpHook h) { hook() = std::move(h); }
 
-void SetWinHelpViewer(const QString &program) { viewerProgram() = program; }
+void SetWinHelpViewer(const QString &program)
+{
+    client().stop();
+    viewerProgram() = program;
+}
 
 bool WinHelp(QWidget *owner, const QString &helpFile, unsigned command, unsigned long data)
 {

@@ -22,5 +22,6 @@ using WinHelpHook = std::function<bool(QWidget *owner, const QString &helpFile, 
 void SetWinHelpHook(WinHelpHook hook);
 
 // Test seam: the viewer program to start; empty (the default) for the one
-// beside the program, else the first on PATH.
+// beside the program, else the first on PATH. Drops the request under way
+// and the one waiting, so a test starts with none.
 void SetWinHelpViewer(const QString &program);
