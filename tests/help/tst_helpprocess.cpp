@@ -201,6 +201,26 @@ class TestHelpProcess : public QObject {
 
     static bool ask(unsigned long context) { return WinHelp(nullptr, HelpFile, HELP_CONTEXT, context); }
 
+    // A runtime folder too deep for the socket's path to fit an address.
+    void useDeepRuntimeFolder()
+    {
+        QByteArray deep = QFile::encodeName(m_runtime->path());
+        while (deep.size() < 110)
+            deep += "/deeper";
+        QVERIFY(QDir().mkpath(QFile::decodeName(deep)));
+        QCOMPARE(::chmod(deep.constData(), 0700), 0);
+        qputenv("XDG_RUNTIME_DIR", deep);
+        QVERIFY(endpoint().socketPath.isEmpty());
+    }
+
+    // The private folder in the temporary folder, made first by another user.
+    void givePrivateFolderToNobody()
+    {
+        const QByteArray path = QFile::encodeName(m_temp->path()) + "/omenwick-" + QByteArray::number(::getuid());
+        QCOMPARE(::mkdir(path.constData(), 0700), 0);
+        QCOMPARE(::chown(path.constData(), 65534, 65534), 0);
+    }
+
     // A display of the test's own: also the abstract names are then its own.
     void useDisplay(int n)
     {
@@ -260,7 +280,6 @@ private slots:
             ::kill(pid_t(pid), SIGKILL);
         QTRY_VERIFY_WITH_TIMEOUT(childViewers().isEmpty(), 5000);
         qputenv("PATH", m_path);
-        SetWinHelpViewer({});
         // The temporary folder may hold a folder of nobody's, or a read-only one.
         QFile::setPermissions(m_runtime->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("TMPDIR", m_tmpdir);
@@ -461,24 +480,25 @@ private slots:
     {
         QTest::addColumn<FolderCase::Runtime>("runtime");
         QTest::addColumn<FolderCase::Private>("privateFolder");
-        QTest::addColumn<bool>("nameTaken");       // a folder where the socket goes
+        QTest::addColumn<QString>("inTheWay");    // at the socket's path: a folder, a dead viewer's socket
         QTest::addColumn<QString>("listensAt");   // runtime, temp or abstract
         using F = FolderCase;
-        QTest::newRow("runtime folder") << F::RuntimeOk << F::PrivateNone << false << "runtime";
-        QTest::newRow("XDG_RUNTIME_DIR unset") << F::RuntimeUnset << F::PrivateNone << false << "temp";
-        QTest::newRow("runtime folder not writable") << F::RuntimeReadOnly << F::PrivateNone << false << "temp";
-        QTest::newRow("runtime folder of another user") << F::RuntimeOfNobody << F::PrivateNone << false << "temp";
-        QTest::newRow("socket path too long") << F::RuntimeTooDeep << F::PrivateNone << false << "abstract";
-        QTest::newRow("socket name taken by a folder") << F::RuntimeOk << F::PrivateNone << true << "abstract";
-        QTest::newRow("private folder of another user") << F::RuntimeUnset << F::PrivateOfNobody << false << "abstract";
-        QTest::newRow("private folder open to others") << F::RuntimeUnset << F::PrivateOpen << false << "abstract";
-        QTest::newRow("private folder a symbolic link") << F::RuntimeUnset << F::PrivateSymlink << false << "abstract";
+        QTest::newRow("runtime folder") << F::RuntimeOk << F::PrivateNone << "" << "runtime";
+        QTest::newRow("XDG_RUNTIME_DIR unset") << F::RuntimeUnset << F::PrivateNone << "" << "temp";
+        QTest::newRow("runtime folder not writable") << F::RuntimeReadOnly << F::PrivateNone << "" << "temp";
+        QTest::newRow("runtime folder of another user") << F::RuntimeOfNobody << F::PrivateNone << "" << "temp";
+        QTest::newRow("socket path too long") << F::RuntimeTooDeep << F::PrivateNone << "" << "abstract";
+        QTest::newRow("socket name taken by a folder") << F::RuntimeOk << F::PrivateNone << "folder" << "abstract";
+        QTest::newRow("socket of a dead viewer") << F::RuntimeOk << F::PrivateNone << "socket" << "runtime";
+        QTest::newRow("private folder of another user") << F::RuntimeUnset << F::PrivateOfNobody << "" << "abstract";
+        QTest::newRow("private folder open to others") << F::RuntimeUnset << F::PrivateOpen << "" << "abstract";
+        QTest::newRow("private folder a symbolic link") << F::RuntimeUnset << F::PrivateSymlink << "" << "abstract";
     }
     void oneViewerWhateverTheFolder()
     {
         QFETCH(FolderCase::Runtime, runtime);
         QFETCH(FolderCase::Private, privateFolder);
-        QFETCH(bool, nameTaken);
+        QFETCH(QString, inTheWay);
         QFETCH(QString, listensAt);
         const QByteArray runtimePath = QFile::encodeName(m_runtime->path());
         const QByteArray privatePath = QFile::encodeName(m_temp->path()) + "/omenwick-" + QByteArray::number(::getuid());
@@ -487,22 +507,11 @@ private slots:
         case FolderCase::RuntimeUnset: qunsetenv("XDG_RUNTIME_DIR"); break;
         case FolderCase::RuntimeReadOnly: QCOMPARE(::chmod(runtimePath.constData(), 0500), 0); break;
         case FolderCase::RuntimeOfNobody: QCOMPARE(::chown(runtimePath.constData(), 65534, 65534), 0); break;
-        case FolderCase::RuntimeTooDeep: {
-            QByteArray deep = runtimePath;
-            while (deep.size() < 110)
-                deep += "/deeper";
-            QVERIFY(QDir().mkpath(QFile::decodeName(deep)));
-            QCOMPARE(::chmod(deep.constData(), 0700), 0);
-            qputenv("XDG_RUNTIME_DIR", deep);
-            break;
-        }
+        case FolderCase::RuntimeTooDeep: useDeepRuntimeFolder(); break;
         }
         switch (privateFolder) {
         case FolderCase::PrivateNone: break;
-        case FolderCase::PrivateOfNobody:
-            QCOMPARE(::mkdir(privatePath.constData(), 0700), 0);
-            QCOMPARE(::chown(privatePath.constData(), 65534, 65534), 0);
-            break;
+        case FolderCase::PrivateOfNobody: givePrivateFolderToNobody(); break;
         case FolderCase::PrivateOpen:
             QCOMPARE(::mkdir(privatePath.constData(), 0700), 0);
             QCOMPARE(::chmod(privatePath.constData(), 0755), 0);
@@ -512,9 +521,17 @@ private slots:
             QCOMPARE(::symlink((privatePath + ".real").constData(), privatePath.constData()), 0);
             break;
         }
+        if (QTest::currentTestFailed())
+            return;
         const Endpoint e = endpoint();
-        if (nameTaken)
+        if (inTheWay == u"folder") {
             QCOMPARE(::mkdir(e.socketPath.constData(), 0700), 0);
+        } else if (inTheWay == u"socket") {
+            const int fd = listenAt(e.socketPath, 1);
+            QVERIFY(fd >= 0);
+            ::close(fd);
+            QVERIFY(!status());
+        }
 
         QVERIFY(ask(2));
         QTRY_COMPARE_WITH_TIMEOUT(shownTopic(), QStringLiteral("2"), 10000);
@@ -590,15 +607,10 @@ private slots:
     void peersOfAnotherUser()
     {
         // The abstract name only: the socket's path does not fit.
-        QByteArray deep = QFile::encodeName(m_runtime->path());
-        while (deep.size() < 110)
-            deep += "/deeper";
-        QVERIFY(QDir().mkpath(QFile::decodeName(deep)));
-        QCOMPARE(::chmod(deep.constData(), 0700), 0);
-        qputenv("XDG_RUNTIME_DIR", deep);
-        const Endpoint e = endpoint();
-        QVERIFY(e.socketPath.isEmpty());
-        const QByteArray name = '@' + e.abstractName;
+        useDeepRuntimeFolder();
+        if (QTest::currentTestFailed())
+            return;
+        const QByteArray name = '@' + endpoint().abstractName;
         {
             AsNobody squatter([name](int report) { return squat(name, report); });
             QCOMPARE(squatter.next(), 1L);
@@ -641,9 +653,9 @@ private slots:
             QCOMPARE(::mkdir(endpoint().socketPath.constData(), 0700), 0);
         } else {
             qunsetenv("XDG_RUNTIME_DIR");
-            const QByteArray path = QFile::encodeName(m_temp->path()) + "/omenwick-" + QByteArray::number(::getuid());
-            QCOMPARE(::mkdir(path.constData(), 0700), 0);
-            QCOMPARE(::chown(path.constData(), 65534, 65534), 0);
+            givePrivateFolderToNobody();
+            if (QTest::currentTestFailed())
+                return;
         }
         const Endpoint e = endpoint();
         const QByteArray name = '@' + e.abstractName;
@@ -806,20 +818,6 @@ private slots:
         QCOMPARE(status()->pid, viewer->processId());
         QVERIFY(QFileInfo::exists(QFile::decodeName(e.socketPath)));
         QCOMPARE(m_told, QStringList());
-    }
-
-    // A viewer that died left its socket behind: the next viewer takes it over.
-    void staleSocketIsTakenOver()
-    {
-        const int fd = listenAt(endpoint().socketPath, 1);
-        QVERIFY(fd >= 0);
-        ::close(fd);
-        QVERIFY(QFile::exists(serverName()));
-        QVERIFY(!status());
-
-        QProcess *viewer = startViewer({QStringLiteral("--context"), QStringLiteral("12")});
-        QTRY_COMPARE_WITH_TIMEOUT(shownTopic(), QStringLiteral("12"), 10000);
-        QCOMPARE(status()->pid, viewer->processId());
     }
 
     // Two viewers started at the same moment: one stays and shows a topic,
