@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -159,6 +160,11 @@ void HelpServer::acceptPending()
             Connection *raw = c.get();
             connect(c->notifier.get(), &QSocketNotifier::activated, this, [this, raw] { read(raw); });
             m_connections.push_back(std::move(c));
+            // A caller sends its line as it connects: served now, it frees its
+            // descriptor before the next caller may need it.
+            read(raw);
+            if (m_listener < 0)
+                return; // the handler served events, and the socket went meanwhile
             continue;
         }
         if (errno == EINTR || errno == ECONNABORTED)
@@ -166,6 +172,10 @@ void HelpServer::acceptPending()
         if (errno == EAGAIN)
             return;
         if (errno == EMFILE || errno == ENFILE) {
+            // The kernel says so before it looks for a caller: is one waiting?
+            pollfd waiting{m_listener, POLLIN, 0};
+            if (::poll(&waiting, 1, 0) <= 0)
+                return;
             // Out of descriptors: the newest caller is served before the oldest.
             if (!m_connections.empty()) {
                 dropOldest();

@@ -19,6 +19,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include <dirent.h>
@@ -73,9 +75,49 @@ QList<qint64> childViewers()
     return pids;
 }
 
+// Every descriptor of a process, whatever it leads to (QDir would leave out
+// those that lead to files).
+QList<int> descriptors(qint64 pid)
+{
+    QList<int> used;
+    if (DIR *dir = ::opendir(qPrintable(QStringLiteral("/proc/%1/fd").arg(pid)))) {
+        while (const dirent *entry = ::readdir(dir))
+            if (entry->d_name[0] != '.')
+                used << std::atoi(entry->d_name);
+        ::closedir(dir);
+    }
+    std::sort(used.begin(), used.end());
+    return used;
+}
+
 int openDescriptors(qint64 pid)
 {
-    return int(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::System).size());
+    return int(descriptors(pid).size());
+}
+
+// Leaves a process one descriptor: below its limit only the lowest number
+// not in use is free. Its threads may open one meanwhile: then again.
+bool leaveOneDescriptor(qint64 pid)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const QList<int> used = descriptors(pid);
+        int limit = 0;
+        while (used.contains(limit))
+            ++limit;
+        ++limit;
+        while (used.contains(limit))
+            ++limit;
+        rlimit now{};
+        if (::prlimit(pid_t(pid), RLIMIT_NOFILE, nullptr, &now) != 0)
+            return false;
+        now.rlim_cur = rlim_t(limit);
+        if (::prlimit(pid_t(pid), RLIMIT_NOFILE, &now, nullptr) != 0)
+            return false;
+        if (descriptors(pid) == used)
+            return true;
+        QTest::qWait(50);
+    }
+    return false;
 }
 
 int threadCount()
@@ -798,8 +840,8 @@ private slots:
             QCOMPARE(::unlink(e.socketPath.constData()), 0);
         } else {
             if (fault == u"descriptors") {
-                const rlimit tight{rlim_t(baseline + 2), normal.rlim_max};
-                QCOMPARE(::prlimit(pid, RLIMIT_NOFILE, &tight, nullptr), 0);
+                // One left: the caller just taken must not be let go for want of a second.
+                QVERIFY(leaveOneDescriptor(pid));
             }
             call(40);
             QTest::qWait(300);
