@@ -541,6 +541,8 @@ private slots:
         QFETCH(FolderCase::Runtime, runtime);
         QFETCH(FolderCase::Private, privateFolder);
         QFETCH(QString, inTheWay);
+        if ((runtime == FolderCase::RuntimeOfNobody || privateFolder == FolderCase::PrivateOfNobody) && ::getuid() != 0)
+            QSKIP("another user's folder needs root");
         QFETCH(QString, listensAt);
         const QByteArray runtimePath = QFile::encodeName(m_runtime->path());
         const QByteArray privatePath = QFile::encodeName(m_temp->path()) + "/omenwick-" + QByteArray::number(::getuid());
@@ -624,6 +626,8 @@ private slots:
     {
         QFETCH(QString, make);
         QFETCH(QString, problem);
+        if (make == u"nobody" && ::getuid() != 0)
+            QSKIP("another user's folder needs root");
         const QByteArray path = QFile::encodeName(m_temp->filePath(QStringLiteral("f")));
         if (make.startsWith(u"mkdir")) {
             QCOMPARE(::mkdir(path.constData(), 0700), 0);
@@ -648,6 +652,8 @@ private slots:
     // the viewer answers no other user.
     void peersOfAnotherUser()
     {
+        if (::getuid() != 0)
+            QSKIP("another user's folders and processes need root");
         // The abstract name only: the socket's path does not fit.
         useDeepRuntimeFolder();
         if (QTest::currentTestFailed())
@@ -691,6 +697,8 @@ private slots:
     void noSocketAtAll()
     {
         QFETCH(bool, privateFolder);
+        if (::getuid() != 0)
+            QSKIP("another user's folders and processes need root");
         if (privateFolder) {
             QCOMPARE(::mkdir(endpoint().socketPath.constData(), 0700), 0);
         } else {
