@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 namespace omenwick::help {
@@ -12,6 +14,20 @@ namespace omenwick::help {
 namespace {
 const QString Header = QStringLiteral("@omenwick-help 1");
 const QString TopicScheme = QStringLiteral("topic");
+
+QStringList queryWords(const QString &query)
+{
+    static const QRegularExpression gap(QStringLiteral("[^\\p{L}\\p{N}]+"));
+    return query.toCaseFolded().split(gap, Qt::SkipEmptyParts);
+}
+
+bool holdsAll(const QString &text, const QStringList &words)
+{
+    for (const QString &w : words)
+        if (!text.contains(w))
+            return false;
+    return true;
+}
 } // namespace
 
 std::optional<TopicKey> TopicKey::fromString(const QString &text)
@@ -107,6 +123,8 @@ std::optional<HelpFile> HelpFile::parse(QByteArrayView utf8, QString *error)
     }
     finishTopic();
     lineNo = 0;
+    for (const Topic &t : file.m_topics)
+        file.m_words << (t.title + u' ' + plainText(t.body)).toCaseFolded();
 
     if (file.m_topics.isEmpty())
         return fail(QStringLiteral("the file holds no topic"));
@@ -158,8 +176,23 @@ QString HelpFile::page(TopicKey key) const
                                 "<a href=\"%1\">%2</a></p>")
                      .arg(url(k).toString(), topic(k)->title.toHtmlEscaped());
     if (!links.isEmpty())
-        html += QStringLiteral("\n<hr/>\n<p class=\"seealso\">See also</p>\n") + links.join(u'\n');
+        html += QStringLiteral("\n<hr/>\n<h2 class=\"seealso\">See also</h2>\n") + links.join(u'\n');
     return html + QStringLiteral("\n</body></html>\n");
+}
+
+QList<TopicKey> HelpFile::search(const QString &query) const
+{
+    const QStringList words = queryWords(query);
+    QList<TopicKey> inTitle, inText;
+    if (words.isEmpty())
+        return {};
+    for (qsizetype i = 0; i < m_topics.size(); ++i) {
+        if (holdsAll(m_topics[i].title.toCaseFolded(), words))
+            inTitle << m_topics[i].key;
+        else if (holdsAll(m_words[i], words))
+            inText << m_topics[i].key;
+    }
+    return inTitle + inText;
 }
 
 std::optional<TopicKey> HelpFile::resolveLink(const QUrl &url) const
@@ -201,6 +234,40 @@ QString locateHelpFile(const QString &name, const QStringList &folders)
             return candidate.absoluteFilePath();
     }
     return {};
+}
+
+QString plainText(const QString &html)
+{
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    static const QRegularExpression entity(QStringLiteral("&(#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[a-zA-Z]{2,8});"));
+    QString text = html;
+    text.replace(tag, QStringLiteral(" "));
+    QString out;
+    qsizetype from = 0;
+    for (const auto &m : entity.globalMatch(text)) {
+        out += QStringView(text).mid(from, m.capturedStart() - from);
+        from = m.capturedEnd();
+        const QString name = m.captured(1);
+        bool ok = false;
+        char32_t code = 0;
+        if (name.startsWith(u"#x", Qt::CaseInsensitive))
+            code = name.mid(2).toUInt(&ok, 16);
+        else if (name.startsWith(u'#'))
+            code = name.mid(1).toUInt(&ok, 10);
+        else {
+            static const QHash<QString, char32_t> named{{"amp", u'&'}, {"lt", u'<'}, {"gt", u'>'},
+                                                        {"quot", u'"'}, {"apos", u'\''}, {"nbsp", u' '},
+                                                        {"ndash", 0x2013}, {"mdash", 0x2014}};
+            ok = named.contains(name);
+            code = named.value(name);
+        }
+        if (ok && code > 0 && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff))
+            out += QString::fromUcs4(&code, 1);
+        else
+            out += m.captured(0);
+    }
+    out += QStringView(text).mid(from);
+    return out.simplified();
 }
 
 QString missingFileMessage(const QString &name)

@@ -46,13 +46,23 @@ public:
     // The whole page of a topic: its title, its body and its "See also" list.
     QString page(TopicKey key) const;
 
+    // The topics that hold every word of the query, case-insensitive, those
+    // whose title holds them all first, each group in file order. A query
+    // without words finds nothing.
+    QList<TopicKey> search(const QString &query) const;
+
     // Only links to topics of this file resolve; everything else is refused.
     std::optional<TopicKey> resolveLink(const QUrl &url) const;
     static QUrl url(TopicKey key);
 
 private:
     QList<Topic> m_topics;
+    QStringList m_words;   // per topic: its title and text, case-folded
 };
+
+// The text a reader sees in a piece of the help file's HTML: no tags, the
+// entities decoded, white space run together.
+QString plainText(const QString &html);
 
 // True for a name without any folder part ("OMENWICK.HLP"): the only kind of
 // name a program may hand the viewer.

@@ -6,7 +6,9 @@
 // client needs no link to the viewer's code.
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QDir>
@@ -18,10 +20,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <cstddef>
 #include <optional>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -213,34 +218,167 @@ inline std::optional<Reply> decodeReply(QByteArray line)
     return r;
 }
 
-// One viewer per user: the socket lives in the user's runtime folder, or under
-// a name carrying the user id in the temporary folder.
-inline QString serverName()
+// ---- Where the viewer listens
+
+// One viewer per user and display. Its socket and its lock file lie in a
+// folder of the user's own: the runtime folder, else omenwick-UID in the
+// temporary folder. A folder is used only when it is one (not a symbolic
+// link), belongs to the user and is closed to everyone else, as ssh-agent and
+// the X servers check theirs: anyone can make a name in the shared temporary
+// folder first. Where no such folder can be had, or where the socket's path
+// would not fit an address, the viewer listens under an abstract name, which
+// any user may take; both ends check the other's user id on every connection.
+struct Endpoint {
+    QByteArray folder;        // empty when no private folder can be had
+    QString folderProblem;    // why not
+    QByteArray socketPath;    // empty when it would not fit an address
+    QByteArray lockPath;      // empty without a folder
+    QByteArray abstractName;  // without the leading NUL
+};
+
+// Why a folder may not hold the viewer's socket; empty when it may.
+inline QString folderProblem(const QByteArray &folder)
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
-        return runtime + QStringLiteral("/omenwick-help");
-    return QStringLiteral("omenwick-help-%1").arg(::getuid());
+    const QString name = QFile::decodeName(folder);
+    struct stat st {};
+    if (::lstat(folder.constData(), &st) != 0)
+        return QStringLiteral("%1: %2").arg(name, QString::fromLocal8Bit(std::strerror(errno)));
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("%1 is a symbolic link").arg(name);
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("%1 is not a folder").arg(name);
+    if (st.st_uid != ::getuid())
+        return QStringLiteral("%1 belongs to another user").arg(name);
+    if ((st.st_mode & 07777) != 0700)
+        return QStringLiteral("%1 has the mode %2, not 700").arg(name).arg(st.st_mode & 07777, 3, 8, QLatin1Char('0'));
+    return {};
 }
 
-enum class Delivery { Delivered, NoViewer };
-
-// Sends one request to a running viewer. NoViewer when none listens, or when
-// it hung up without answering (it was closing). A viewer that is slow to
-// answer counts as reached: the caller must not wait for it.
-inline Delivery send(const QString &server, const Request &request, int connectMs, int replyMs,
-                     std::optional<Reply> *reply = nullptr)
+// The display the viewer shows on: the X display without its screen, and
+// the Wayland display. A program on another display gets a viewer there.
+inline QByteArray displayKey()
 {
-    // Plain POSIX rather than QLocalSocket: the program then needs no Qt
-    // Network, which alone costs a seventh of its start-up time. QLocalServer
-    // listens on a file-system socket: the name itself when it is a path, else
-    // the name in the temporary folder.
-    const QByteArray path = QFile::encodeName(server.startsWith(u'/') ? server : QDir::tempPath() + u'/' + server);
+    QByteArray x = qgetenv("DISPLAY");
+    const qsizetype colon = x.lastIndexOf(':');
+    if (colon >= 0 && x.indexOf('.', colon) > colon)
+        x.truncate(x.indexOf('.', colon));
+    if (x.startsWith("unix:"))
+        x = x.mid(4);
+    QByteArrayList parts;
+    for (const QByteArray &part : {x, qgetenv("WAYLAND_DISPLAY")})
+        if (!part.isEmpty())
+            parts << part;
+    const QByteArray key = parts.isEmpty() ? QByteArray("nodisplay") : parts.join('+');
+    const bool plain = key.size() <= 40 && std::all_of(key.begin(), key.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ':' || c == '+'
+            || c == '.' || c == '-' || c == '_';
+    });
+    return plain ? key : 'h' + QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24);
+}
+
+inline Endpoint endpoint()
+{
+    Endpoint e;
+    const QByteArray uid = QByteArray::number(::getuid());
+    const QByteArray name = "omenwick-help-" + displayKey();
+    e.abstractName = "omenwick-help-" + uid + '-' + displayKey();
+    QByteArrayList folders;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.startsWith('/'))
+        folders << runtime;
+    folders << QFile::encodeName(QDir::tempPath()) + "/omenwick-" + uid;
+    QStringList problems;
+    for (const QByteArray &folder : folders) {
+        // Only the folder of our own naming is made, by whichever end comes first.
+        if (folder == folders.last())
+            ::mkdir(folder.constData(), 0700);
+        const QString problem = folderProblem(folder);
+        if (problem.isEmpty()) {
+            e.folder = folder;
+            break;
+        }
+        problems << problem;
+    }
+    if (e.folder.isEmpty()) {
+        e.folderProblem = problems.join(QStringLiteral("; "));
+        return e;
+    }
+    e.lockPath = e.folder + '/' + name + ".lock";
+    if (std::size_t(e.folder.size() + name.size() + 6) < sizeof(sockaddr_un::sun_path))
+        e.socketPath = e.folder + '/' + name + ".sock";
+    return e;
+}
+
+// The process id of the viewer that holds the endpoint's lock (0 when it
+// wrote none yet); nothing when no viewer holds it. Asks without locking.
+inline std::optional<qint64> lockHolder(const Endpoint &e)
+{
+    if (e.lockPath.isEmpty())
+        return std::nullopt;
+    const int fd = ::open(e.lockPath.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return std::nullopt;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    std::optional<qint64> holder;
+    if (::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK) {
+        char text[24];
+        const ssize_t n = ::pread(fd, text, sizeof text, 0);
+        holder = n > 0 ? QByteArray(text, n).trimmed().toLongLong() : 0;
+    }
+    ::close(fd);
+    return holder;
+}
+
+// A socket address: a path, or an abstract name after '@'.
+struct Address {
     sockaddr_un address{};
-    if (path.isEmpty() || std::size_t(path.size()) >= sizeof(address.sun_path))
+    socklen_t length = 0;
+    explicit operator bool() const { return length > 0; }
+    const sockaddr *get() const { return reinterpret_cast<const sockaddr *>(&address); }
+};
+
+inline Address addressOf(const QByteArray &name)
+{
+    Address a;
+    const bool abstract = name.startsWith('@');
+    if (name.size() <= 1 || std::size_t(name.size()) >= sizeof a.address.sun_path)
+        return a;
+    a.address.sun_family = AF_UNIX;
+    std::memcpy(a.address.sun_path, name.constData(), std::size_t(name.size()));
+    if (abstract)
+        a.address.sun_path[0] = '\0';
+    // An abstract name is exactly as long as given; a path ends in its NUL.
+    a.length = socklen_t(offsetof(sockaddr_un, sun_path) + std::size_t(name.size()) + (abstract ? 0 : 1));
+    return a;
+}
+
+// The user at the other end of a connected socket; -1 when it cannot be told.
+inline qint64 peerUser(int fd)
+{
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || length != sizeof peer)
+        return -1;
+    return peer.uid;
+}
+
+// Delivered: the viewer has the request (also when it is slow to answer).
+// Busy: something listens but takes no connection (a viewer that hangs).
+// NoViewer: none listens, or it hung up without answering (it was closing).
+// OtherUser: another user's process listens there, or under the abstract
+// name something takes no connection (whose, cannot be told); it was told
+// nothing.
+enum class Delivery { Delivered, Busy, NoViewer, OtherUser };
+
+// Sends one request to the viewer at one address. A readable stopFd ends the
+// wait at once, as NoViewer.
+inline Delivery sendTo(const Address &address, const Request &request, int connectMs, int replyMs,
+                       std::optional<Reply> *reply = nullptr, int stopFd = -1)
+{
+    if (!address)
         return Delivery::NoViewer;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return Delivery::NoViewer;
@@ -248,23 +386,43 @@ inline Delivery send(const QString &server, const Request &request, int connectM
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    const auto wait = [fd](short events, int ms) {
-        pollfd p{fd, events, 0};
+    QElapsedTimer clock;
+    clock.start();
+    // Waits for the socket, or for the time to pass; false when stopped.
+    const auto wait = [fd, stopFd](short events, int ms, bool *ready) {
+        pollfd p[2] = {{fd, events, 0}, {stopFd, POLLIN, 0}};
         int r;
         do
-            r = ::poll(&p, 1, std::max(ms, 0));
+            r = ::poll(p, stopFd >= 0 ? 2 : 1, std::max(ms, 0));
         while (r < 0 && errno == EINTR);
-        return r > 0;
+        *ready = r > 0 && p[0].revents;
+        return !(r > 0 && stopFd >= 0 && p[1].revents);
     };
-    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
-        if (errno != EINPROGRESS && errno != EAGAIN)
+    bool ready = false;
+    while (::connect(fd, address.get(), address.length) != 0) {
+        if (errno == EINTR)
+            continue;
+        // A local stream socket's backlog is full: its listener takes nothing.
+        if (errno == EAGAIN) {
+            if (clock.elapsed() >= connectMs)
+                return Delivery::Busy;
+            pollfd stop{stopFd, POLLIN, 0};
+            if (::poll(&stop, stopFd >= 0 ? 1 : 0, 20) > 0)
+                return Delivery::NoViewer;
+            continue;
+        }
+        if (errno != EINPROGRESS)
             return Delivery::NoViewer;
         int error = 0;
         socklen_t length = sizeof error;
-        if (!wait(POLLOUT, connectMs) || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error)
+        if (!wait(POLLOUT, connectMs, &ready) || !ready || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0
+            || error)
             return Delivery::NoViewer;
+        break;
     }
-    QElapsedTimer clock;
+    // Only a viewer of this user is told anything.
+    if (peerUser(fd) != qint64(::getuid()))
+        return Delivery::OtherUser;
     clock.start();
     const auto left = [&] { return replyMs - int(clock.elapsed()); };
     const QByteArray line = encode(request);
@@ -274,7 +432,7 @@ inline Delivery send(const QString &server, const Request &request, int connectM
             sent += n;
         else if (n < 0 && errno == EINTR)
             continue;
-        else if (n < 0 && errno == EAGAIN && left() > 0 && wait(POLLOUT, left()))
+        else if (n < 0 && errno == EAGAIN && left() > 0 && wait(POLLOUT, left(), &ready))
             continue;
         else
             return n < 0 && errno == EAGAIN ? Delivery::Delivered : Delivery::NoViewer;
@@ -283,7 +441,9 @@ inline Delivery send(const QString &server, const Request &request, int connectM
     while (!answer.endsWith('\n') && answer.size() <= MaxLine) {
         if (left() <= 0)
             return Delivery::Delivered; // slow to answer, but it has the request
-        if (!wait(POLLIN, left()))
+        if (!wait(POLLIN, left(), &ready))
+            return Delivery::NoViewer;
+        if (!ready)
             continue;
         char buffer[512];
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
@@ -296,6 +456,38 @@ inline Delivery send(const QString &server, const Request &request, int connectM
     if (reply)
         *reply = r;
     return r ? Delivery::Delivered : Delivery::NoViewer;
+}
+
+// Sends one request to the viewer of this user and display, wherever it
+// listens: at its socket file, else under its abstract name.
+inline Delivery send(const Endpoint &e, const Request &request, int connectMs, int replyMs,
+                     std::optional<Reply> *reply = nullptr, int stopFd = -1)
+{
+    // Plain POSIX rather than QLocalSocket: the program then needs no Qt
+    // Network, which alone costs a seventh of its start-up time.
+    if (!e.socketPath.isEmpty()) {
+        const Delivery d = sendTo(addressOf(e.socketPath), request, connectMs, replyMs, reply, stopFd);
+        if (d != Delivery::NoViewer)
+            return d;
+    }
+    const Delivery d = sendTo(addressOf('@' + e.abstractName), request, connectMs, replyMs, reply, stopFd);
+    // Only this user can listen in the private folder; any user can take an
+    // abstract name and fill its queue.
+    return d == Delivery::Busy ? Delivery::OtherUser : d;
+}
+
+// Where a viewer listens when nothing stands in its way.
+inline QString serverName()
+{
+    const Endpoint e = endpoint();
+    return QFile::decodeName(e.socketPath.isEmpty() ? '@' + e.abstractName : e.socketPath);
+}
+
+// Sends to one named socket: a path, or an abstract name after '@'.
+inline Delivery send(const QString &server, const Request &request, int connectMs, int replyMs,
+                     std::optional<Reply> *reply = nullptr)
+{
+    return sendTo(addressOf(QFile::encodeName(server)), request, connectMs, replyMs, reply);
 }
 
 // The viewer beside the calling program's executable, else the first on PATH.

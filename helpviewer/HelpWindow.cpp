@@ -1,14 +1,35 @@
 #include "helpviewer/HelpWindow.h"
 
+#include "helpviewer/FindBar.h"
+#include "helpviewer/Glyphs.h"
+#include "helpviewer/PageAccessible.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFont>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
-#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStyle>
 #include <QStatusBar>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QToolBar>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 namespace omenwick::help {
 
@@ -28,7 +49,7 @@ li { margin-bottom: 3px; line-height: 120%; }
 a { color: #006466; }
 .key { font-weight: 600; color: #500028; }
 .note { color: #505050; font-style: italic; }
-p.seealso { color: #800040; font-size: 9pt; font-weight: 600; margin-top: 4px; margin-bottom: 2px; }
+h2.seealso { color: #800040; font-size: 9pt; font-weight: 600; margin-top: 4px; margin-bottom: 2px; }
 p.seealsolink { font-size: 9pt; margin-left: 12px; margin-top: 0px; margin-bottom: 3px; line-height: 100%; }
 span.mark { color: #800040; }
 table.sums { border-color: #dcc6d1; border-style: solid; border-collapse: collapse; margin-top: 4px; margin-bottom: 10px; }
@@ -36,46 +57,51 @@ table.sums th { background-color: #f4e8ee; color: #800040; font-weight: 600; tex
 table.sums td { padding: 2px 10px; }
 )");
 
-enum class Glyph { Book, Back, Forward };
+// The browser's scroll bars: always drawn, never an overlay that fades, with
+// a handle that stands out from the white page.
+const QString ScrollBarStyle = QStringLiteral(R"(
+QScrollBar:vertical { background: #f3f0f1; width: 12px; margin: 0px; border-left: 1px solid #e4dde0; }
+QScrollBar:horizontal { background: #f3f0f1; height: 12px; margin: 0px; border-top: 1px solid #e4dde0; }
+QScrollBar::handle { background: #b9abb2; border-radius: 3px; }
+QScrollBar::handle:vertical { min-height: 32px; margin: 2px 2px 2px 3px; }
+QScrollBar::handle:horizontal { min-width: 32px; margin: 3px 2px 2px 2px; }
+QScrollBar::handle:hover { background: #9a8590; }
+QScrollBar::handle:pressed { background: #800040; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
+)");
 
-// The toolbar's pictures, drawn here in the program's maroon so that they
-// match the pages whatever icon theme the desktop has.
-QIcon drawIcon(Glyph glyph)
+// The style's sizes and spaces at a zoom: each is scaled, so the page keeps
+// its proportions at any size.
+QString pageStyle(int percent)
 {
-    const QColor maroon(128, 0, 64);
-    QIcon icon;
-    for (const int size : {16, 24, 32, 48}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(size / 16.0, size / 16.0);
-        if (glyph == Glyph::Book) {
-            p.setPen(QPen(QColor(120, 120, 120), 0.6));
-            p.setBrush(Qt::white);
-            p.drawRoundedRect(QRectF(4.0, 11.0, 9.5, 3.2), 0.6, 0.6);
-            p.setPen(Qt::NoPen);
-            p.setBrush(maroon);
-            p.drawRoundedRect(QRectF(2.5, 1.5, 11.0, 11.0), 1.2, 1.2);
-            p.setBrush(QColor(176, 64, 120));
-            p.drawRect(QRectF(4.2, 1.5, 1.0, 11.0));
-            p.setBrush(Qt::white);
-            p.drawRect(QRectF(7.0, 4.0, 4.5, 1.4));
-            p.drawRect(QRectF(7.0, 6.6, 4.5, 1.0));
-        } else {
-            if (glyph == Glyph::Forward) {
-                p.translate(16, 0);
-                p.scale(-1, 1);
-            }
-            const QPointF arrow[] = {{1.5, 8.0}, {8.0, 1.8}, {8.0, 5.5}, {14.5, 5.5},
-                                     {14.5, 10.5}, {8.0, 10.5}, {8.0, 14.2}};
-            p.setPen(Qt::NoPen);
-            p.setBrush(maroon);
-            p.drawPolygon(arrow, 7);
-        }
-        icon.addPixmap(pixmap);
+    static const QRegularExpression size(QStringLiteral("(\\d+(?:\\.\\d+)?)(pt|px)"));
+    QString style;
+    qsizetype from = 0;
+    for (const auto &m : size.globalMatch(PageStyle)) {
+        style += QStringView(PageStyle).mid(from, m.capturedStart() - from);
+        style += QString::number(m.captured(1).toDouble() * percent / 100.0, 'f', 2) + m.captured(2);
+        from = m.capturedEnd();
     }
-    return icon;
+    return style + PageStyle.mid(from);
+}
+
+constexpr int PageMargin = 18;
+
+// The page's text sizes, in percent.
+constexpr int ZoomLadder[] = {50, 67, 80, 90, 100, 110, 125, 150, 175, 200, 250, 300};
+
+// One family for the page and for the window around it.
+const QStringList FontFamilies{QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
+
+QString titleFor(const Topic *topic)
+{
+    if (!topic || topic->title == WindowTitle)
+        return WindowTitle;
+    // "[*]" in a title would be taken for the window's modified mark.
+    QString title = topic->title;
+    title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    return title + QStringLiteral(" - ") + WindowTitle;
 }
 
 } // namespace
@@ -86,6 +112,16 @@ HelpBrowser::HelpBrowser(QWidget *parent)
     // Links are followed by the window, which refuses those that leave the file.
     setOpenLinks(false);
     setOpenExternalLinks(false);
+    static const bool accessible = (QAccessible::installFactory(&PageAccessible::factory), true);
+    Q_UNUSED(accessible);
+    connect(this, &QTextEdit::selectionChanged, this, [this] { PageAccessible::announceFocusedLink(this); });
+    // Before the window's own handlers, which mark the page.
+    connect(this, &QTextBrowser::sourceChanged, this, &HelpBrowser::keepStyleSheetSizes);
+    m_normalFont.setFamilies(FontFamilies);
+    m_normalFont.setStyleHint(QFont::SansSerif);
+    m_normalFont.setPointSizeF(10.5);
+    // The browser hands its own font to every page it loads.
+    setFont(m_normalFont);
 }
 
 QVariant HelpBrowser::loadResource(int type, const QUrl &name)
@@ -98,39 +134,218 @@ QVariant HelpBrowser::loadResource(int type, const QUrl &name)
     return m_file->page(*key);
 }
 
+// Qt sizes h1 to h6 as a multiple of the default font, over any size the
+// style sheet gives them: the headings would ignore the style and the "See
+// also" heading would stand as tall as a section's.
+void HelpBrowser::keepStyleSheetSizes()
+{
+    QTextCursor edit(document());
+    auto fix = [](QTextCharFormat format) {
+        format.clearProperty(QTextFormat::FontSizeAdjustment);
+        return format;
+    };
+    auto needsFix = [](const QTextCharFormat &format) {
+        return format.hasProperty(QTextFormat::FontSizeAdjustment) && format.hasProperty(QTextFormat::FontPointSize);
+    };
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().headingLevel() == 0)
+            continue;
+        if (needsFix(block.charFormat())) {
+            edit.setPosition(block.position());
+            edit.setBlockCharFormat(fix(block.charFormat()));
+        }
+        // Collected first: a new format may join or split the fragments.
+        QList<QTextFragment> parts;
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (needsFix(it.fragment().charFormat()))
+                parts.append(it.fragment());
+        for (const QTextFragment &part : parts) {
+            edit.setPosition(part.position());
+            edit.setPosition(part.position() + part.length(), QTextCursor::KeepAnchor);
+            edit.setCharFormat(fix(part.charFormat()));
+        }
+    }
+}
+
+QString HelpBrowser::linkTitle(const QUrl &url) const
+{
+    const auto key = m_file ? m_file->resolveLink(url) : std::nullopt;
+    return key ? m_file->topic(*key)->title : QString();
+}
+
+void HelpBrowser::setZoom(int percent)
+{
+    percent = std::clamp(percent, std::begin(ZoomLadder)[0], std::end(ZoomLadder)[-1]);
+    if (percent == m_zoom)
+        return;
+    m_zoom = percent;
+    restyle();
+    emit zoomChanged(percent);
+}
+
+void HelpBrowser::restyle()
+{
+    // Keep the line at the top of the view, and the selection, where they are.
+    const QTextCursor topLine = cursorForPosition(QPoint(0, 0));
+    const int top = topLine.position(), offset = cursorRect(topLine).top();
+    const bool atStart = verticalScrollBar()->value() == 0;
+    const QTextCursor selected = textCursor();
+    const int anchor = selected.anchor(), position = selected.position();
+    QFont font = m_normalFont;
+    font.setPointSizeF(m_normalFont.pointSizeF() * m_zoom / 100.0);
+    setFont(font);
+    document()->setDefaultStyleSheet(pageStyle(m_zoom));
+    document()->setDocumentMargin(PageMargin * m_zoom / 100.0);
+    if (!source().isEmpty())
+        reload();
+    QTextCursor at(document());
+    const int end = document()->characterCount() - 1;
+    at.setPosition(std::min(anchor, end));
+    at.setPosition(std::min(position, end), QTextCursor::KeepAnchor);
+    setTextCursor(at);
+    at.setPosition(std::min(top, end));
+    verticalScrollBar()->setValue(atStart ? 0 : verticalScrollBar()->value() + cursorRect(at).top() - offset);
+}
+
+void HelpBrowser::zoomBy(int steps)
+{
+    const auto *ladder = std::begin(ZoomLadder);
+    const int count = int(std::size(ZoomLadder));
+    const int i = int(std::lower_bound(ladder, ladder + count, m_zoom) - ladder);
+    // Off the ladder, the rung above is already one step up.
+    const bool onRung = i < count && ladder[i] == m_zoom;
+    const int target = steps > 0 && !onRung ? i + steps - 1 : i + steps;
+    setZoom(ladder[std::clamp(target, 0, count - 1)]);
+}
+
+void HelpBrowser::wheelEvent(QWheelEvent *event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        m_wheel = 0;
+        QTextBrowser::wheelEvent(event);
+        return;
+    }
+    // A touchpad sends many small turns: a step of zoom per notch's worth.
+    m_wheel += event->angleDelta().y();
+    const int steps = m_wheel / QWheelEvent::DefaultDeltasPerStep;
+    m_wheel -= steps * QWheelEvent::DefaultDeltasPerStep;
+    if (steps != 0)
+        zoomBy(steps);
+    event->accept();
+}
+
+void HelpBrowser::keyPressEvent(QKeyEvent *event)
+{
+    // Read-only, Qt moves an unseen cursor on Ctrl+Home and Ctrl+End and
+    // leaves the view where it was; Home and End alone do scroll.
+    if (event->matches(QKeySequence::MoveToStartOfDocument) || event->matches(QKeySequence::MoveToEndOfDocument)) {
+        const bool start = event->matches(QKeySequence::MoveToStartOfDocument);
+        verticalScrollBar()->triggerAction(start ? QAbstractSlider::SliderToMinimum : QAbstractSlider::SliderToMaximum);
+        event->accept();
+        return;
+    }
+    QTextBrowser::keyPressEvent(event);
+}
+
 HelpWindow::HelpWindow(QStringList searchFolders, QWidget *parent)
     : QMainWindow(parent)
     , m_folders(std::move(searchFolders))
 {
     setWindowTitle(WindowTitle);
     setObjectName(QStringLiteral("HelpWindow"));
+    QFont ui = font();
+    ui.setFamilies(FontFamilies);
+    setFont(ui);
+    // The message boxes this window opens share its font.
+    setAttribute(Qt::WA_WindowPropagation);
 
     m_browser = new HelpBrowser(this);
     m_browser->setObjectName(QStringLiteral("Browser"));
+    m_browser->setAccessibleName(QStringLiteral("Help topic"));
     m_browser->setFrameShape(QFrame::NoFrame);
-    m_browser->document()->setDefaultStyleSheet(PageStyle);
-    m_browser->document()->setDocumentMargin(18);
-    QFont body;
-    body.setFamily(QStringLiteral("Liberation Sans"));
-    body.setStyleHint(QFont::SansSerif);
-    body.setPointSizeF(10.5);
-    // The browser hands its own font to every page it loads.
-    m_browser->setFont(body);
+    m_browser->restyle();
     QPalette page = m_browser->palette();
     page.setColor(QPalette::Base, Qt::white);
     page.setColor(QPalette::Text, QColor(0x20, 0x20, 0x20));
+    // Hits found stay as clear while the find field has the keys.
+    for (const auto role : {QPalette::Highlight, QPalette::HighlightedText})
+        page.setColor(QPalette::Inactive, role, page.color(QPalette::Active, role));
     m_browser->setPalette(page);
-    setCentralWidget(m_browser);
+    m_browser->verticalScrollBar()->setStyleSheet(ScrollBarStyle);
+    m_browser->horizontalScrollBar()->setStyleSheet(ScrollBarStyle);
+    m_browser->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
-    auto *bar = addToolBar(QStringLiteral("Navigation"));
-    bar->setObjectName(QStringLiteral("Navigation"));
-    bar->setMovable(false);
-    bar->setFloatable(false);
-    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    bar->setContextMenuPolicy(Qt::PreventContextMenu);
+    m_findBar = new FindBar(m_browser, this);
+    auto *pageColumn = new QWidget(this);
+    auto *column = new QVBoxLayout(pageColumn);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_browser, 1);
+    column->addWidget(m_findBar);
+
+    buildSearchPanel();
+    m_split = new QSplitter(Qt::Horizontal, this);
+    m_split->setObjectName(QStringLiteral("Split"));
+    m_split->setChildrenCollapsible(false);
+    m_split->addWidget(m_searchPanel);
+    m_split->addWidget(pageColumn);
+    m_split->setStretchFactor(1, 1);
+    m_split->setHandleWidth(1);
+    m_searchPanel->hide();
+    setCentralWidget(m_split);
+
+    buildToolBar();
+    addKeys();
+
+    connect(m_browser, &QTextBrowser::anchorClicked, this, &HelpWindow::followLink);
+    connect(m_browser, &QTextBrowser::sourceChanged, this, &HelpWindow::topicShown);
+    connect(m_browser, qOverload<const QUrl &>(&QTextBrowser::highlighted), this, [this](const QUrl &url) {
+        const auto key = m_file && !url.isEmpty() ? m_file->resolveLink(url) : std::nullopt;
+        if (key)
+            statusBar()->showMessage(QStringLiteral("Go to: %1").arg(m_file->topic(*key)->title));
+        else
+            statusBar()->clearMessage();
+    });
+    m_zoomLabel = new QLabel(this);
+    m_zoomLabel->setObjectName(QStringLiteral("ZoomLevel"));
+    m_zoomLabel->setTextFormat(Qt::PlainText);
+    m_zoomLabel->setToolTip(QStringLiteral("Ctrl+0 shows the normal size"));
+    m_zoomLabel->hide();
+    statusBar()->addPermanentWidget(m_zoomLabel);
+    statusBar()->setSizeGripEnabled(true);
+    connect(m_browser, &HelpBrowser::zoomChanged, this, [this](int percent) {
+        m_zoomLabel->setText(QStringLiteral("Zoom %1%").arg(percent));
+        m_zoomLabel->setVisible(percent != 100);
+        m_findBar->markPage();
+    });
+
+    // Tab goes from the toolbar through the page's links to the find bar.
+    QWidget *previous = nullptr;
+    for (QAction *a : m_bar->actions())
+        if (QWidget *w = m_bar->widgetForAction(a); w && w->focusPolicy() != Qt::NoFocus) {
+            if (previous)
+                setTabOrder(previous, w);
+            previous = w;
+        }
+    setTabOrder(previous, m_results);
+    setTabOrder(m_results, m_browser);
+    setTabOrder(m_browser, m_findBar->field());
+
+    resize(560, 480);
+    setMinimumSize(320, 240);
+}
+
+void HelpWindow::buildToolBar()
+{
+    m_bar = addToolBar(QStringLiteral("Navigation"));
+    m_bar->setObjectName(QStringLiteral("Navigation"));
+    m_bar->setMovable(false);
+    m_bar->setFloatable(false);
+    m_bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_bar->setContextMenuPolicy(Qt::PreventContextMenu);
     setContextMenuPolicy(Qt::NoContextMenu);
 
-    auto *contents = bar->addAction(drawIcon(Glyph::Book), QStringLiteral("Contents"));
+    auto *contents = m_bar->addAction(drawIcon(Glyph::Book), QStringLiteral("Contents"));
     contents->setObjectName(QStringLiteral("Contents"));
     contents->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_C), QKeySequence(Qt::ALT | Qt::Key_Home)});
     contents->setToolTip(QStringLiteral("Show the contents (Alt+C)"));
@@ -139,7 +354,7 @@ HelpWindow::HelpWindow(QStringList searchFolders, QWidget *parent)
             showTopic(TopicKey::contents());
     });
 
-    m_back = bar->addAction(drawIcon(Glyph::Back), QStringLiteral("Back"));
+    m_back = m_bar->addAction(drawIcon(Glyph::Back), QStringLiteral("Back"));
     m_back->setObjectName(QStringLiteral("Back"));
     // Alt+Left is also the platform's Back key here; naming both would make it ambiguous.
     m_back->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Left), QKeySequence(Qt::Key_Backspace)});
@@ -148,7 +363,7 @@ HelpWindow::HelpWindow(QStringList searchFolders, QWidget *parent)
     connect(m_back, &QAction::triggered, m_browser, &QTextBrowser::backward);
     connect(m_browser, &QTextBrowser::backwardAvailable, m_back, &QAction::setEnabled);
 
-    m_forward = bar->addAction(drawIcon(Glyph::Forward), QStringLiteral("Forward"));
+    m_forward = m_bar->addAction(drawIcon(Glyph::Forward), QStringLiteral("Forward"));
     m_forward->setObjectName(QStringLiteral("Forward"));
     m_forward->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Right)});
     m_forward->setToolTip(QStringLiteral("Go forward again (Alt+Right)"));
@@ -156,23 +371,108 @@ HelpWindow::HelpWindow(QStringList searchFolders, QWidget *parent)
     connect(m_forward, &QAction::triggered, m_browser, &QTextBrowser::forward);
     connect(m_browser, &QTextBrowser::forwardAvailable, m_forward, &QAction::setEnabled);
 
-    auto *closeAction = new QAction(this);
-    closeAction->setShortcuts({QKeySequence(QKeySequence::Close), QKeySequence(QKeySequence::Quit)});
-    connect(closeAction, &QAction::triggered, this, &QWidget::close);
-    addAction(closeAction);
-
-    connect(m_browser, &QTextBrowser::anchorClicked, this, &HelpWindow::followLink);
-    connect(m_browser, qOverload<const QUrl &>(&QTextBrowser::highlighted), this, [this](const QUrl &url) {
-        const auto key = m_file && !url.isEmpty() ? m_file->resolveLink(url) : std::nullopt;
-        if (key)
-            statusBar()->showMessage(QStringLiteral("Go to: %1").arg(m_file->topic(*key)->title));
-        else
-            statusBar()->clearMessage();
+    auto *gap = new QWidget(m_bar);
+    gap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_bar->addWidget(gap);
+    m_searchField = new QLineEdit(m_bar);
+    m_searchField->setObjectName(QStringLiteral("SearchField"));
+    m_searchField->setPlaceholderText(QStringLiteral("Search all topics"));
+    m_searchField->setAccessibleName(QStringLiteral("Search all topics"));
+    m_searchField->setToolTip(QStringLiteral("Search all topics (Ctrl+Shift+F); find in this topic with Ctrl+F"));
+    m_searchField->setClearButtonEnabled(true);
+    m_searchField->addAction(drawIcon(Glyph::Search), QLineEdit::LeadingPosition)->setText(QStringLiteral("Search"));
+    nameClearButton(m_searchField);
+    m_searchField->setMinimumWidth(120);
+    m_searchField->setMaximumWidth(220);
+    m_bar->addWidget(m_searchField);
+    auto *edge = new QWidget(m_bar);
+    edge->setFixedWidth(4);
+    m_bar->addWidget(edge);
+    connect(m_searchField, &QLineEdit::textChanged, this, &HelpWindow::search);
+    connect(m_searchField, &QLineEdit::returnPressed, this, [this] {
+        if (m_results->count() == 0)
+            return;
+        m_results->setCurrentRow(0);
+        chooseResult();
+        m_results->setFocus(Qt::TabFocusReason);
     });
-    statusBar()->setSizeGripEnabled(true);
+    auto *down = new QShortcut(QKeySequence(Qt::Key_Down), m_searchField, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(down, &QShortcut::activated, this, [this] {
+        if (m_results->count() == 0)
+            return;
+        if (m_results->currentRow() < 0)
+            m_results->setCurrentRow(0);
+        m_results->setFocus(Qt::TabFocusReason);
+    });
 
-    resize(560, 480);
-    setMinimumSize(320, 240);
+    // The toolbar's buttons take the keyboard focus like any other button.
+    for (QAction *a : {contents, m_back, m_forward})
+        m_bar->widgetForAction(a)->setFocusPolicy(Qt::TabFocus);
+}
+
+void HelpWindow::buildSearchPanel()
+{
+    m_searchPanel = new QWidget(this);
+    m_searchPanel->setObjectName(QStringLiteral("SearchPanel"));
+    auto *box = new QVBoxLayout(m_searchPanel);
+    box->setContentsMargins(10, 8, 6, 8);
+    box->setSpacing(6);
+    auto *head = new QHBoxLayout;
+    head->setSpacing(4);
+    m_searchSummary = new QLabel(m_searchPanel);
+    m_searchSummary->setObjectName(QStringLiteral("SearchSummary"));
+    m_searchSummary->setTextFormat(Qt::PlainText);
+    m_searchSummary->setWordWrap(true);
+    QFont bold = m_searchSummary->font();
+    bold.setBold(true);
+    m_searchSummary->setFont(bold);
+    auto *closeButton = glyphButton(m_searchPanel, Glyph::Close, QStringLiteral("SearchClose"),
+                                    QStringLiteral("Close the search results (Esc)"));
+    head->addWidget(m_searchSummary, 1);
+    head->addWidget(closeButton, 0, Qt::AlignTop);
+    box->addLayout(head);
+
+    m_results = new QListWidget(m_searchPanel);
+    m_results->setObjectName(QStringLiteral("SearchResults"));
+    m_results->setAccessibleName(QStringLiteral("Topics found"));
+    m_results->setUniformItemSizes(true);
+    // A border of its own would hide the style's focus frame: it shows the focus itself.
+    m_results->setStyleSheet(QStringLiteral("QListWidget { border: 1px solid #d8cfd3; background: white; }"
+                                            "QListWidget:focus { border-color: palette(highlight); }"
+                                            "QListWidget::item { padding: 4px 6px; }"));
+    m_results->setTextElideMode(Qt::ElideRight);
+    box->addWidget(m_results, 1);
+    box->addStretch(0);
+    m_searchPanel->setMinimumWidth(150);
+
+    connect(closeButton, &QToolButton::clicked, this, &HelpWindow::closeSearch);
+    connect(m_results, &QListWidget::itemActivated, this, &HelpWindow::chooseResult);
+    connect(m_results, &QListWidget::itemClicked, this, &HelpWindow::chooseResult);
+}
+
+void HelpWindow::addKeys()
+{
+    auto add = [this](QList<QKeySequence> keys, auto slot) {
+        auto *action = new QAction(this);
+        action->setShortcuts(keys);
+        connect(action, &QAction::triggered, this, slot);
+        addAction(action);
+        return action;
+    };
+    add({QKeySequence(QKeySequence::Close), QKeySequence(QKeySequence::Quit)}, &QWidget::close);
+    add({QKeySequence::Find}, [this] { m_findBar->open(); });
+    add({QKeySequence(Qt::Key_F3), QKeySequence(Qt::CTRL | Qt::Key_G)}, [this] { m_findBar->findNext(); });
+    add({QKeySequence(Qt::SHIFT | Qt::Key_F3), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G)},
+        [this] { m_findBar->findPrevious(); });
+    add({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)}, [this] {
+        m_searchField->setFocus(Qt::ShortcutFocusReason);
+        m_searchField->selectAll();
+    });
+    add({QKeySequence(Qt::Key_Escape)}, &HelpWindow::escape);
+    // Ctrl+= is Ctrl++ without Shift on most layouts.
+    add({QKeySequence(QKeySequence::ZoomIn), QKeySequence(Qt::CTRL | Qt::Key_Equal)}, [this] { m_browser->zoomBy(1); });
+    add({QKeySequence(QKeySequence::ZoomOut)}, [this] { m_browser->zoomBy(-1); });
+    add({QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { m_browser->setZoom(100); });
 }
 
 Reply HelpWindow::handle(const Request &request)
@@ -228,6 +528,7 @@ bool HelpWindow::openFile(const QString &name)
     m_stamp = stamp;
     m_browser->setHelpFile(&*m_file);
     m_fresh = true;
+    search(m_searchField->text());
     return true;
 }
 
@@ -245,6 +546,7 @@ void HelpWindow::showTopic(TopicKey key)
         m_browser->setSource(url);
     m_browser->clearHistory();
     m_fresh = false;
+    topicShown(url);
 }
 
 void HelpWindow::followLink(const QUrl &url)
@@ -256,12 +558,119 @@ void HelpWindow::followLink(const QUrl &url)
         statusBar()->showMessage(QStringLiteral("This link leads outside the help file and is not followed."), 5000);
 }
 
+// The window's title and the page's accessible name follow the topic shown.
+void HelpWindow::topicShown(const QUrl &url)
+{
+    // Called while the browser's history still names the page before.
+    const auto key = m_file ? m_file->resolveLink(url) : std::nullopt;
+    const Topic *topic = key ? m_file->topic(*key) : nullptr;
+    setWindowTitle(titleFor(topic));
+    m_browser->setAccessibleName(topic ? topic->title : QStringLiteral("Help topic"));
+    PageAccessible::announceNewPage(m_browser);
+    m_findBar->markPage();
+    for (int row = 0; row < m_results->count(); ++row)
+        if (key && m_results->item(row)->data(Qt::UserRole).toString() == key->toString())
+            m_results->setCurrentRow(row);
+}
+
+void HelpWindow::search(const QString &query)
+{
+    const QList<TopicKey> found = m_file ? m_file->search(query) : QList<TopicKey>();
+    m_results->clear();
+    for (const TopicKey &key : found) {
+        auto *item = new QListWidgetItem(m_file->topic(key)->title, m_results);
+        item->setData(Qt::UserRole, key.toString());
+        item->setToolTip(m_file->topic(key)->title);
+    }
+    if (plainText(query).isEmpty() || query.trimmed().isEmpty()) {
+        closeSearch();
+        return;
+    }
+    m_results->setVisible(!found.isEmpty());
+    if (found.isEmpty())
+        m_searchSummary->setText(QStringLiteral("No topic holds all of these words."));
+    else
+        m_searchSummary->setText(found.size() == 1 ? QStringLiteral("1 topic found")
+                                                   : QStringLiteral("%1 topics found").arg(found.size()));
+    if (m_searchPanel->isHidden()) {
+        m_searchPanel->show();
+        // Room for the results beside the page, as far as the screen allows.
+        const int wanted = 190;
+        const int room = screen() ? screen()->availableGeometry().width() - frameGeometry().width() : 0;
+        m_grownBy = isWindow() && !isMaximized() && !isFullScreen() ? std::clamp(room, 0, wanted) : 0;
+        if (m_grownBy > 0)
+            resize(width() + m_grownBy, height());
+        m_grownTo = width();
+        m_split->setSizes({wanted, std::max(m_split->width() - wanted, 1)});
+    }
+    if (const auto shown = currentTopic())
+        for (int row = 0; row < m_results->count(); ++row)
+            if (m_results->item(row)->data(Qt::UserRole).toString() == shown->toString())
+                m_results->setCurrentRow(row);
+}
+
+void HelpWindow::chooseResult()
+{
+    const QListWidgetItem *item = m_results->currentItem();
+    const auto key = item ? TopicKey::fromString(item->data(Qt::UserRole).toString()) : std::nullopt;
+    if (m_file && key && m_file->topic(*key) && currentTopic() != key)
+        showTopic(*key);
+}
+
+void HelpWindow::closeSearch()
+{
+    if (m_searchPanel->isHidden())
+        return;
+    const bool hadFocus = m_searchPanel->isAncestorOf(focusWidget()) || focusWidget() == m_searchField;
+    // Hidden first, so the search the cleared field starts ends at once; no
+    // signal blocker, which would leave the field's clear button shown.
+    m_searchPanel->hide();
+    m_searchField->clear();
+    m_results->clear();
+    // Give back the room taken for the results, unless the user resized since.
+    if (m_grownBy > 0 && width() == m_grownTo)
+        resize(width() - m_grownBy, height());
+    m_grownBy = 0;
+    if (hadFocus)
+        m_browser->setFocus(Qt::OtherFocusReason);
+}
+
+// Esc closes what was opened last around the page: the search results where
+// the keys are in them, else the find bar.
+void HelpWindow::escape()
+{
+    QWidget *focus = focusWidget();
+    const bool inSearch = focus == m_searchField || m_searchPanel->isAncestorOf(focus);
+    if (inSearch && (m_searchPanel->isVisible() || !m_searchField->text().isEmpty()))
+        closeSearch();
+    else if (m_findBar->isVisible())
+        m_findBar->close();
+    else if (m_searchPanel->isVisible())
+        closeSearch();
+    else if (inSearch)
+        m_browser->setFocus(Qt::OtherFocusReason);
+}
+
 void HelpWindow::report(const QString &text)
 {
+    // One warning at a time: a flood of failing requests must not become a
+    // flood of windows, so later failures wait for this one to be dismissed.
+    if (m_message)
+        return;
     auto *box = new QMessageBox(QMessageBox::Warning, WindowTitle, text, QMessageBox::Ok,
                                 isVisible() ? this : nullptr);
     box->setObjectName(QStringLiteral("HelpMessage"));
+    // File names come from other programs: never read them as rich text.
+    box->setTextFormat(Qt::PlainText);
+    box->setFont(font());
     box->setAttribute(Qt::WA_DeleteOnClose);
+    // Drawn for the screen's scale; Qt's own pictures, and the one on its OK
+    // button, are small bitmaps that turn to blocks when scaled.
+    const int side = box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box);
+    box->setIconPixmap(drawIcon(Glyph::Warning).pixmap(QSize(side, side), box->devicePixelRatioF()));
+    for (QAbstractButton *button : box->buttons())
+        button->setIcon(QIcon());
+    m_message = box;
     // Asynchronous: requests keep coming in while the message is up.
     connect(box, &QMessageBox::finished, this, [this] {
         if (!isVisible())
@@ -276,10 +685,18 @@ void HelpWindow::bringToFront()
 {
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
+    // A small screen at a large scale has less room than the window's
+    // usual size; leave some for a frame, whose size is known only later.
+    if (!m_fitted && screen()) {
+        m_fitted = true;
+        const QSize room = screen()->availableGeometry().size() - QSize(16, 40);
+        resize(size().boundedTo(room).expandedTo(minimumSize()));
+    }
     show();
     raise();
     activateWindow();
-    m_browser->setFocus();
+    if (!m_findBar->isAncestorOf(focusWidget()) && focusWidget() != m_searchField && !m_searchPanel->isAncestorOf(focusWidget()))
+        m_browser->setFocus();
 }
 
 } // namespace omenwick::help

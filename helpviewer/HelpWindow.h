@@ -5,24 +5,56 @@
 
 #include <QDateTime>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTextBrowser>
 
 #include <optional>
 
 class QAction;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMessageBox;
+class QSplitter;
+class QToolBar;
 
 namespace omenwick::help {
+
+class FindBar;
 
 // Shows the topics of one help file and nothing else: it loads no file, no
 // picture and no page from outside the help file.
 class HelpBrowser : public QTextBrowser {
+    Q_OBJECT
 public:
     explicit HelpBrowser(QWidget *parent = nullptr);
     void setHelpFile(const HelpFile *file) { m_file = file; }
     QVariant loadResource(int type, const QUrl &name) override;
+    // The title of the topic a link leads to; empty for a link out of the file.
+    QString linkTitle(const QUrl &url) const;
+
+    // The page's text size, in percent of the normal size; steps go through
+    // a fixed ladder of sizes, as in a web browser.
+    int zoom() const { return m_zoom; }
+    void setZoom(int percent);
+    void zoomBy(int steps);
+    // Sets the page's fonts and style for the zoom, and shows the page again.
+    void restyle();
+
+signals:
+    void zoomChanged(int percent);
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void keepStyleSheetSizes();
+
     const HelpFile *m_file = nullptr;
+    QFont m_normalFont;
+    int m_zoom = 100;
+    int m_wheel = 0;   // Ctrl+wheel turned less than one notch so far
 };
 
 class HelpWindow : public QMainWindow {
@@ -45,9 +77,18 @@ signals:
     void nothingToShow();
 
 private:
+    void buildToolBar();
+    void buildSearchPanel();
+    void addKeys();
+
     bool openFile(const QString &name);
     void showTopic(TopicKey key);
     void followLink(const QUrl &url);
+    void topicShown(const QUrl &url);
+    void search(const QString &query);
+    void chooseResult();
+    void closeSearch();
+    void escape();
     void report(const QString &text);
     void bringToFront();
 
@@ -56,9 +97,21 @@ private:
     QString m_path;
     QDateTime m_stamp;
     bool m_fresh = false;   // the file was read since the last topic shown
+    bool m_fitted = false;  // sized to its screen before it was first shown
     HelpBrowser *m_browser = nullptr;
+    FindBar *m_findBar = nullptr;
+    QSplitter *m_split = nullptr;
+    QWidget *m_searchPanel = nullptr;
+    QLineEdit *m_searchField = nullptr;
+    QLabel *m_searchSummary = nullptr;
+    QListWidget *m_results = nullptr;
+    QLabel *m_zoomLabel = nullptr;
+    QToolBar *m_bar = nullptr;
+    int m_grownBy = 0;   // the window widened for the search results
+    int m_grownTo = 0;
     QAction *m_back = nullptr;
     QAction *m_forward = nullptr;
+    QPointer<QMessageBox> m_message;   // the one warning shown at a time
 };
 
 } // namespace omenwick::help

@@ -1,5 +1,5 @@
-// omenwick-help: the help viewer of Omenwick. One viewer runs per user; a
-// later request goes to it over a local socket (HelpProtocol.h).
+// omenwick-help: the help viewer of Omenwick. One viewer runs per user and
+// display; a later request goes to it over a local socket (HelpProtocol.h).
 
 #include "helpviewer/HelpProtocol.h"
 #include "helpviewer/HelpServer.h"
@@ -9,17 +9,24 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 
 using namespace omenwick::help;
 
 namespace {
 
 const char Usage[] = "usage: omenwick-help [--context N | --contents | --quit] [FILE]\n"
+                     "       omenwick-help --help | --version\n"
                      "Shows topic N, or the contents, of the help file FILE (default OMENWICK.HLP),\n"
                      "looked for beside this program and in " OMENWICK_HELPDIR ".\n";
+const char Version[] = "omenwick-help " OMENWICK_VERSION "\n";
+
+// Another viewer of this user and display is open but takes no requests.
+constexpr int ExitViewerUnreachable = 3;
 
 // Beside the executable (the build tree), the data folder of the prefix it is
 // installed in (a moved installation), then the configured data folder.
@@ -30,10 +37,28 @@ QStringList searchFolders()
             QStringLiteral(OMENWICK_HELPDIR)};
 }
 
+// Prints the usage or the version for these arguments; false for others.
+bool printedInfo(const QStringList &args)
+{
+    if (args == QStringList{QStringLiteral("--help")})
+        std::fputs(Usage, stdout);
+    else if (args == QStringList{QStringLiteral("--version")})
+        std::fputs(Version, stdout);
+    else
+        return false;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // Before the application, which needs a display: these need none.
+    if (argc == 2 && printedInfo({QString::fromLocal8Bit(argv[1])}))
+        return 0;
+
+    // Whole scale factors, as the program rounds them, so both look alike.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     // On the same display platform as the program that asks for it.
     PlatformArguments platformArgs(argc, argv);
     QApplication app(platformArgs.argc(), platformArgs.argv());
@@ -42,10 +67,8 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(OMENWICK_APP_ID)));
 
     const QStringList args = QApplication::arguments().mid(1);
-    if (args == QStringList{QStringLiteral("--help")}) {
-        std::fputs(Usage, stdout);
+    if (printedInfo(args))
         return 0;
-    }
     QString error;
     const auto request = fromArguments(args, &error);
     if (!request) {
@@ -53,11 +76,37 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    const QString name = serverName();
-    if (send(name, *request, 250, 2000) == Delivery::Delivered)
+    const Endpoint endpoint = omenwick::help::endpoint();
+    const auto handOver = [&] {
+        const Delivery d = send(endpoint, *request, 250, 2000);
+        if (d == Delivery::Busy)
+            std::fprintf(stderr, "omenwick-help: the help viewer that is open does not answer\n");
+        return d == Delivery::Delivered || d == Delivery::Busy;
+    };
+    if (handOver())
         return 0;
     if (request->command == Command::Quit)
         return 0;
+
+    // At most one viewer, whatever becomes of its socket. One that holds the
+    // lock may be starting: give it the time to listen.
+    ViewerLock lock;
+    ViewerLock::State locked = lock.tryLock(endpoint);
+    for (QElapsedTimer clock; locked == ViewerLock::Held; locked = lock.tryLock(endpoint)) {
+        if (!clock.isValid())
+            clock.start();
+        if (handOver())
+            return 0;
+        if (clock.elapsed() > 3000) {
+            const auto holder = lockHolder(endpoint);
+            std::fprintf(stderr, "omenwick-help: the help viewer that is open (process %lld) takes no requests\n",
+                         holder ? *holder : 0LL);
+            return ExitViewerUnreachable;
+        }
+        QThread::msleep(50);
+    }
+    if (!endpoint.folderProblem.isEmpty())
+        std::fprintf(stderr, "omenwick-help: no private folder for the socket: %s\n", qPrintable(endpoint.folderProblem));
 
     HelpWindow window(searchFolders());
     HelpServer server([&window](const Request &r) {
@@ -66,11 +115,12 @@ int main(int argc, char *argv[])
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         return reply;
     });
-    if (!server.listen(name)) {
-        // Another viewer may have started at the same moment: let it show the topic.
-        if (send(name, *request, 250, 2000) == Delivery::Delivered)
+    if (!server.listen(endpoint, locked == ViewerLock::Locked)) {
+        // Without the lock another viewer may have the name: let it show the topic.
+        if (locked != ViewerLock::Locked && handOver())
             return 0;
-        std::fprintf(stderr, "omenwick-help: cannot listen for requests: %s\n", qPrintable(server.errorString()));
+        std::fprintf(stderr, "omenwick-help: cannot listen for requests, trying again: %s\n",
+                     qPrintable(server.errorString()));
     }
     QObject::connect(&window, &HelpWindow::nothingToShow, &app, &QCoreApplication::quit);
     window.handle(*request);

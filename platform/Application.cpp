@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QPalette>
+#include <QResource>
 
 Exception::Exception(const QString &message)
     : std::runtime_error(message.toStdString())
@@ -110,12 +111,18 @@ void InitApplication()
     // Windows are hidden and shown by the program itself; hiding the last one
     // (the splash, before the main window shows) must not end the run.
     QApplication::setQuitOnLastWindowClosed(false);
-    // MAINICON's signs on a clear ground, drawn for each size a desktop asks
-    // for; the files are read only when a window first shows its icon.
+    // MAINICON's signs on a clear ground, drawn for each size a title bar
+    // asks for, as bare premultiplied pixels named by their size.
     QIcon icon;
     for (const QFileInfo &file : QDir(QStringLiteral(":/icons")).entryInfoList(QDir::Files)) {
         const int size = file.baseName().toInt();
-        icon.addFile(file.filePath(), QSize(size, size));
+        const QResource resource(file.filePath());
+        const QByteArray pixels = resource.uncompressedData();
+        if (size <= 0 || pixels.size() != qsizetype(size) * size * 4)
+            continue;
+        const QImage image(reinterpret_cast<const uchar *>(pixels.constData()), size, size, size * 4,
+                           QImage::Format_RGBA8888_Premultiplied);
+        icon.addPixmap(QPixmap::fromImage(image));
     }
     QApplication::setWindowIcon(icon);
 }

@@ -141,6 +141,22 @@ int MessageDlg(const QString &text, TMsgDlgType type, int buttons, int helpConte
     return mrOk;
 }
 
+namespace {
+// Qt's menus close on Alt, which hands the rest of Alt+letter to the window
+// behind. The old menus kept every key while open and closed on Escape only.
+class KeysToTheMenu : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        return key == Qt::Key_Alt || key == Qt::Key_AltGr || key == Qt::Key_Meta;
+    }
+};
+}
+
 TMenuItem::TMenuItem(QObject *parent)
     : QObject(parent)
 {
@@ -170,6 +186,8 @@ void TPopupMenu::Popup(int x, int y)
         action->setObjectName(item->objectName());
         items.insert(action, item);
     }
+    KeysToTheMenu keys;
+    menu.installEventFilter(&keys);
     QAction *chosen = menu.exec(QPoint(x, y));
     if (TMenuItem *item = items.value(chosen); item && item->OnClick)
         item->OnClick(item);

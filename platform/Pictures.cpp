@@ -1,5 +1,6 @@
 #include "platform/Pictures.h"
 
+#include <QBuffer>
 #include <QHash>
 #include <QImageReader>
 #include <QResource>
@@ -8,6 +9,21 @@
 #include <cstring>
 
 namespace {
+// An uncompressed 4- or 8-bit bitmap, as the build stores every picture.
+bool ofOurKind(const uchar *data, qint64 size)
+{
+    return size >= 54 && data[0] == 'B' && data[1] == 'M' && qFromLittleEndian<quint32>(data + 14) >= 40
+        && qFromLittleEndian<quint16>(data + 26) == 1 && qFromLittleEndian<quint32>(data + 30) == 0
+        && (qFromLittleEndian<quint16>(data + 28) == 4 || qFromLittleEndian<quint16>(data + 28) == 8);
+}
+
+// Qt's reader makes what it can of a file cut short; the file's own size
+// tells. Writers that leave it 0 say nothing.
+bool whole(const uchar *data, qint64 size)
+{
+    return size >= 6 && qFromLittleEndian<quint32>(data + 2) <= quint64(size);
+}
+
 // Our pictures are uncompressed 4- and 8-bit bitmaps, read straight from the
 // resource bytes. Qt's reader would first scan every image plugin on the
 // machine, a cost that lands before the splash screen can show.
@@ -57,11 +73,29 @@ QImage decodeBitmap(const uchar *data, qint64 size)
     }
     return image;
 }
+
+QHash<QString, QImage> &pictures()
+{
+    static QHash<QString, QImage> cache;
+    return cache;
+}
+
+PictureBytesHook &bytesHook()
+{
+    static PictureBytesHook hook;
+    return hook;
+}
+}
+
+void SetPictureBytesHook(PictureBytesHook hook)
+{
+    bytesHook() = std::move(hook);
+    pictures().clear();
 }
 
 QImage Picture(const QString &name)
 {
-    static QHash<QString, QImage> cache;
+    QHash<QString, QImage> &cache = pictures();
     const auto it = cache.constFind(name);
     if (it != cache.constEnd())
         return *it;
@@ -70,10 +104,17 @@ QImage Picture(const QString &name)
     if (!name.isEmpty() && !name.contains(QLatin1Char('/'))) {
         const QResource resource(QStringLiteral(":/pictures/") + name);
         // In place when stored uncompressed, as the build stores them.
-        const QByteArray bytes = resource.isValid() ? resource.uncompressedData() : QByteArray();
-        image = decodeBitmap(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size());
-        if (image.isNull() && resource.isValid()) {
-            QImageReader reader(resource.absoluteFilePath(), "bmp");
+        QByteArray bytes = resource.isValid() ? resource.uncompressedData() : QByteArray();
+        if (bytesHook() && resource.isValid())
+            bytes = bytesHook()(name, bytes);
+        const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+        image = decodeBitmap(data, bytes.size());
+        // One of ours that does not read is damaged: Qt's reader would show
+        // what it could make of it. Other kinds go to Qt's reader, whole.
+        if (image.isNull() && !ofOurKind(data, bytes.size()) && whole(data, bytes.size())) {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            QImageReader reader(&buffer, "bmp");
             reader.setAutoDetectImageFormat(false);
             image = reader.read();
         }

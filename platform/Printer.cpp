@@ -79,6 +79,13 @@ struct IppDeleter {
 
 int resolutionOverride = 0;
 QPaintDevice *pageDevice = nullptr;
+std::function<void(PrintStep)> stepHook;
+
+void reached(PrintStep step)
+{
+    if (stepHook)
+        stepHook(step);
+}
 
 // Printers whose resolution the print system does not tell get this one.
 constexpr int fallbackResolution = 300;
@@ -181,6 +188,14 @@ struct DefaultPrinter {
     }
 };
 
+// Whether the queue stands stopped (CUPS says 5).
+bool queueStopped(const DefaultPrinter &printer)
+{
+    const std::unique_ptr<cups_dest_t, DestDeleter> dest(
+        Cups().cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.dest->name, nullptr));
+    return dest && qstrcmp(Cups().cupsGetOption("printer-state", dest->num_options, dest->options), "5") == 0;
+}
+
 // Follows a job until the print system has passed it on or given it up,
 // serving the program's windows meanwhile.
 void followJob(const DefaultPrinter &printer, int jobId)
@@ -230,6 +245,10 @@ void followJob(const DefaultPrinter &printer, int jobId)
         default:
             break;
         }
+        // A stopped queue keeps the job until someone starts it again: it is
+        // the print system's now, and nothing here can speed it.
+        if (state == IPP_JSTATE_PENDING && queueStopped(printer))
+            return;
         if (std::chrono::steady_clock::now() > deadline)
             return; // still queued: the print system has it and will go on
     }
@@ -251,6 +270,11 @@ void SetPrintResolutionOverride(int dotsPerInch)
 void SetPageDevice(QPaintDevice *device)
 {
     pageDevice = device;
+}
+
+void SetPrintStepHook(std::function<void(PrintStep step)> hook)
+{
+    stepHook = std::move(hook);
 }
 
 void PrintOnePage(const QString &jobName, const std::function<void(QPainter &page)> &draw)
@@ -285,6 +309,7 @@ void PrintOnePage(const QString &jobName, const std::function<void(QPainter &pag
         std::exception_ptr failure;
         try {
             draw(painter);
+            reached(PrintStep::PageDrawn);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -300,6 +325,7 @@ void PrintOnePage(const QString &jobName, const std::function<void(QPainter &pag
                                      jobName.toUtf8().constData(), 0, nullptr);
     if (jobId <= 0)
         throw Exception(QStringLiteral("The printer \"%1\" did not take the page: %2").arg(printer.name, lastCupsError()));
+    reached(PrintStep::JobTaken);
     followJob(printer, jobId);
 }
 

@@ -15,7 +15,7 @@ class QWidget;
 // they are instead of as a page-sized bitmap. Coordinates are printer pixels
 // from the printable area's top-left corner. The job is then handed to CUPS
 // and followed until the print system has either passed it on or given it up,
-// while the program's windows go on being served.
+// or holds it in a stopped queue, while the program's windows go on being served.
 //
 // Raises "Printer selected is not valid" when there is no default printer or
 // it cannot be asked for its paper; any other failure raises the print
@@ -28,6 +28,12 @@ QString JobNameFor(const QWidget *form);
 
 // Test seam: while set, pages are drawn on this device and go to no printer.
 void SetPageDevice(QPaintDevice *device);
+
+// Test seam: runs at the steps where a print can fail from outside; what it
+// raises is that step's failure. PageDrawn comes before the page is ended,
+// JobTaken once the print system has given the job its number.
+enum class PrintStep { PageDrawn, JobTaken };
+void SetPrintStepHook(std::function<void(PrintStep step)> hook);
 
 // The resolution of the page, when something other than the printer's own is
 // wanted (a benchmark); 0 goes back to the printer's.

@@ -134,6 +134,11 @@ PrivateCups::PrivateCups(const QList<PrintQueue> &queues)
 
 PrivateCups::~PrivateCups()
 {
+    stop();
+}
+
+void PrivateCups::stop()
+{
     if (m_cupsd.state() != QProcess::NotRunning) {
         m_cupsd.terminate();
         if (!m_cupsd.waitForFinished(5000))
@@ -189,15 +194,28 @@ bool PrivateCups::setDefault(const QString &queue) const
 
 bool PrivateCups::rejectJobs(const QString &queue) const
 {
-    QProcess tool;
-    tool.start(sbin(QStringLiteral("cupsreject")), {queue});
-    return tool.waitForFinished(10000) && tool.exitCode() == 0;
+    return queueTool(QStringLiteral("cupsreject"), queue);
 }
 
 bool PrivateCups::acceptJobs(const QString &queue) const
 {
+    return queueTool(QStringLiteral("cupsaccept"), queue);
+}
+
+bool PrivateCups::stopQueue(const QString &queue) const
+{
+    return queueTool(QStringLiteral("cupsdisable"), queue);
+}
+
+bool PrivateCups::startQueue(const QString &queue) const
+{
+    return queueTool(QStringLiteral("cupsenable"), queue);
+}
+
+bool PrivateCups::queueTool(const QString &name, const QString &queue) const
+{
     QProcess tool;
-    tool.start(sbin(QStringLiteral("cupsaccept")), {queue});
+    tool.start(sbin(name), {queue});
     return tool.waitForFinished(10000) && tool.exitCode() == 0;
 }
 

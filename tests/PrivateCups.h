@@ -39,9 +39,15 @@ public:
     bool setDefault(const QString &queue) const;
     bool rejectJobs(const QString &queue) const;
     bool acceptJobs(const QString &queue) const;
+    // A stopped queue takes jobs and keeps them until it is started again.
+    bool stopQueue(const QString &queue) const;
+    bool startQueue(const QString &queue) const;
+    // Ends the scheduler, as when the print system goes away.
+    void stop();
 
 private:
     bool admin(const QStringList &args) const;
+    bool queueTool(const QString &tool, const QString &queue) const;
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
     QTemporaryDir m_dir;

@@ -133,9 +133,15 @@ void tst_E2E::splashThenMainWindowThenEscapeEnds()
     QVERIFY2(!splash.id.isEmpty(), "no splash window");
     const qint64 splashAt = clock.elapsed();
     QCOMPARE(splash.geometry.topLeft(), QPoint((1024 - 324) / 2, (768 - 133) / 2));
-    QTest::qWait(300);
-    const QImage s = x.screenshot(shots + QStringLiteral("/splash.png"));
+    // Painted soon after it maps; later under a sanitizer build.
     const QPoint sp = splash.geometry.topLeft();
+    QImage s;
+    for (int tries = 0; tries < 10; ++tries) {
+        QTest::qWait(100);
+        s = x.screenshot(shots + QStringLiteral("/splash.png"));
+        if (near(s.pixel(sp + QPoint(100, 100)), QColor(128, 0, 0)))
+            break;
+    }
     QVERIFY(near(s.pixel(sp + QPoint(100, 100)), QColor(128, 0, 0)));   // maroon inside
     QVERIFY(near(s.pixel(sp + QPoint(1, 1)), QColor(255, 255, 255)));   // raised bevel, lit edge
     // And its shadow, on the very edge as the lit side is.
@@ -229,8 +235,9 @@ void tst_E2E::wholeReadingByKeysAlone()
         QVERIFY2(count(printedPage(*cups, QStringLiteral("dice-by-keys")), QRect(0, 0, 2550, 3300), QColor(255, 0, 0)) > 1000,
                  "no dice on the page");
     }
-    QCOMPARE(x.waitForWindow([&](const XSession::Window &w) { return w.id == complete.id; }, 5000).geometry,
-             complete.geometry);
+    // The page can be out before the print returns and puts the window back.
+    const auto back = x.waitForWindow([&](const XSession::Window &w) { return w.id == complete.id && w.geometry == complete.geometry; }, 5000);
+    QVERIFY2(!back.id.isEmpty(), "the window did not come back to where it stood");
     QTest::qWait(300);
     x.screenshot(shots + QStringLiteral("/by-keys-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
 
@@ -423,7 +430,10 @@ void tst_E2E::helpViewerWorksBesideAModalReading()
     namespace help = omenwick::help;
     XSession x;
     QVERIFY2(x.ok(), qPrintable(x.error()));
+    // The viewer's socket is the session's: its runtime folder and display.
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(x.runtimeDir()));
+    qputenv("DISPLAY", x.display().toLocal8Bit());
+    qunsetenv("WAYLAND_DISPLAY");
     const auto topic = [] {
         std::optional<help::Reply> reply;
         help::send(help::serverName(), help::Request{help::Command::Status, 0, {}}, 500, 2000, &reply);
@@ -438,9 +448,10 @@ void tst_E2E::helpViewerWorksBesideAModalReading()
 
     // F1 in the modal reading window opens the viewer at the card topic.
     x.key(reading.id, QStringLiteral("F1"));
-    QTRY_VERIFY_WITH_TIMEOUT(!x.windowsNamed(QStringLiteral("^Omenwick Help$")).isEmpty(), 10000);
+    // The viewer is titled with the topic it shows.
+    QTRY_VERIFY_WITH_TIMEOUT(!x.windowsNamed(QStringLiteral("^A card reading - Omenwick Help$")).isEmpty(), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(topic(), QStringLiteral("2"), 5000);
-    const auto viewer = x.windowsNamed(QStringLiteral("^Omenwick Help$")).first();
+    const auto viewer = x.windowsNamed(QStringLiteral("(^| - )Omenwick Help$")).first();
     QTest::qWait(300);
     x.screenshot(shots + QStringLiteral("/help-beside-reading.png"));
 
@@ -455,7 +466,7 @@ void tst_E2E::helpViewerWorksBesideAModalReading()
     QCOMPARE(x.waitForExit(5000), 0);
     QCOMPARE(topic(), QStringLiteral("contents"));
     help::send(help::serverName(), help::Request{help::Command::Quit, 0, {}}, 500, 2000);
-    QTRY_VERIFY_WITH_TIMEOUT(x.windowsNamed(QStringLiteral("^Omenwick Help$")).isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(x.windowsNamed(QStringLiteral("(^| - )Omenwick Help$")).isEmpty(), 5000);
 }
 
 void tst_E2E::printingWithoutAPrinter()

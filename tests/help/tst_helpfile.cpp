@@ -183,6 +183,25 @@ private slots:
         QVERIFY2(error.contains(message), qPrintable(error));
     }
 
+    // What the search reads of a topic: the words a reader sees.
+    void plainTextOfHtml_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("tags") << "<p>Deal <b>the</b> <a href=\"topic:2\">cards</a></p>" << "Deal the cards";
+        QTest::newRow("named entities") << "A &amp; B &lt;c&gt; &quot;d&quot;&nbsp;e" << "A & B <c> \"d\" e";
+        QTest::newRow("numbers") << "&#233;t&#xE9; &#x1F0A1;" << QStringLiteral("\u00e9t\u00e9 \U0001F0A1");
+        QTest::newRow("unknown entity kept") << "&bogus; &#xD800; &amp" << "&bogus; &#xD800; &amp";
+        QTest::newRow("white space") << "<li>one\n  two</li>\n<li>three</li>" << "one two three";
+        QTest::newRow("attribute text is no text") << "<span class=\"key\" title=\"hidden\">F1</span>" << "F1";
+    }
+    void plainTextOfHtml()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, text);
+        QCOMPARE(plainText(html), text);
+    }
+
     void resolveLink_data()
     {
         QTest::addColumn<QString>("url");

@@ -1,22 +1,37 @@
 // The real viewer program and the program's help client (WinHelp) together:
-// one viewer per user, requests handed over the socket, the viewer started
-// when none runs, and a prompt false when there is no viewer to start.
-// Every test has a runtime folder of its own, so no user's viewer is touched.
+// one viewer per user and display, requests handed over the socket, the
+// viewer started when none runs, and what the user is told when that fails.
+// Every test has a runtime folder, a temporary folder and a display name of
+// its own, so no user's viewer and no other test run is touched.
 
 #include "helpviewer/HelpProtocol.h"
+#include "platform/Application.h"
 #include "platform/WinHelp.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace omenwick::help;
@@ -25,11 +40,12 @@ namespace {
 
 const QString Viewer = QStringLiteral(OMENWICK_VIEWER);
 const QString BinDir = QStringLiteral(OMENWICK_BIN_DIR);
+const QString HelpFile = QStringLiteral("OMENWICK.HLP");
 
 std::optional<Reply> status()
 {
     std::optional<Reply> reply;
-    if (send(serverName(), Request{Command::Status, 0, {}}, 250, 2000, &reply) != Delivery::Delivered)
+    if (send(endpoint(), Request{Command::Status, 0, {}}, 250, 2000, &reply) != Delivery::Delivered)
         return std::nullopt;
     return reply;
 }
@@ -40,15 +56,179 @@ QString shownTopic()
     return r ? r->topic : QStringLiteral("(no viewer)");
 }
 
+// The viewers this process started itself, that still run.
+QList<qint64> childViewers()
+{
+    QList<qint64> pids;
+    QDir proc(QStringLiteral("/proc"));
+    for (const QString &entry : proc.entryList(QDir::Dirs)) {
+        QFile stat(proc.filePath(entry + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (comm) state ppid ...
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (line.contains("(omenwick-help)") && rest.size() > 1 && rest[0] != "Z" && rest[1].toLongLong() == ::getpid())
+            pids << entry.toLongLong();
+    }
+    return pids;
+}
+
+// Every descriptor of a process, whatever it leads to (QDir would leave out
+// those that lead to files).
+QList<int> descriptors(qint64 pid)
+{
+    QList<int> used;
+    if (DIR *dir = ::opendir(qPrintable(QStringLiteral("/proc/%1/fd").arg(pid)))) {
+        while (const dirent *entry = ::readdir(dir))
+            if (entry->d_name[0] != '.')
+                used << std::atoi(entry->d_name);
+        ::closedir(dir);
+    }
+    std::sort(used.begin(), used.end());
+    return used;
+}
+
+int openDescriptors(qint64 pid)
+{
+    return int(descriptors(pid).size());
+}
+
+// Leaves a process one descriptor: below its limit only the lowest number
+// not in use is free. Its threads may open one meanwhile: then again.
+bool leaveOneDescriptor(qint64 pid)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const QList<int> used = descriptors(pid);
+        int limit = 0;
+        while (used.contains(limit))
+            ++limit;
+        ++limit;
+        while (used.contains(limit))
+            ++limit;
+        rlimit now{};
+        if (::prlimit(pid_t(pid), RLIMIT_NOFILE, nullptr, &now) != 0)
+            return false;
+        now.rlim_cur = rlim_t(limit);
+        if (::prlimit(pid_t(pid), RLIMIT_NOFILE, &now, nullptr) != 0)
+            return false;
+        if (descriptors(pid) == used)
+            return true;
+        QTest::qWait(50);
+    }
+    return false;
+}
+
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+int connectTo(const QByteArray &name)
+{
+    const Address a = addressOf(name);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd >= 0 && ::connect(fd, a.get(), a.length) == 0)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+int listenAt(const QByteArray &name, int backlog)
+{
+    const Address a = addressOf(name);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || ::bind(fd, a.get(), a.length) != 0 || ::listen(fd, backlog) != 0)
+        return -1;
+    return fd;
+}
+
+// A process of the user nobody, forked off: it runs the given steps and
+// reports one number back. Only system calls run in it.
+class AsNobody {
+public:
+    template <class F>
+    explicit AsNobody(F steps)
+    {
+        int report[2];
+        if (::pipe2(report, O_CLOEXEC) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(report[0]);
+            long n = -1;
+            if (::setgid(65534) == 0 && ::setuid(65534) == 0)
+                n = steps(report[1]);
+            const ssize_t written = ::write(report[1], &n, sizeof n);
+            Q_UNUSED(written)
+            ::_exit(0);
+        }
+        ::close(report[1]);
+        m_report = report[0];
+    }
+    ~AsNobody()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_report >= 0)
+            ::close(m_report);
+    }
+    Q_DISABLE_COPY_MOVE(AsNobody)
+
+    // The next number it reports, or -2 when none comes in time.
+    long next(int ms = 5000)
+    {
+        pollfd p{m_report, POLLIN, 0};
+        long n = -2;
+        if (::poll(&p, 1, ms) > 0 && ::read(m_report, &n, sizeof n) != sizeof n)
+            n = -2;
+        return n;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_report = -1;
+};
+
+// Binds the name as nobody, says 1 when it listens, then how many bytes
+// the first caller sent before it hung up.
+long squat(const QByteArray &name, int report)
+{
+    const int fd = listenAt(name, 8);
+    long ok = fd >= 0 ? 1 : 0;
+    if (::write(report, &ok, sizeof ok) != sizeof ok || fd < 0)
+        return -1;
+    const int c = ::accept(fd, nullptr, nullptr);
+    long total = 0;
+    char buffer[256];
+    for (ssize_t n; c >= 0 && (n = ::read(c, buffer, sizeof buffer)) > 0;)
+        total += n;
+    return total;
+}
+
+struct FolderCase {
+    // What the test makes of its runtime folder and its temporary folder.
+    enum Runtime { RuntimeOk, RuntimeUnset, RuntimeReadOnly, RuntimeOfNobody, RuntimeTooDeep };
+    enum Private { PrivateNone, PrivateOfNobody, PrivateOpen, PrivateSymlink };
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(FolderCase::Runtime)
+Q_DECLARE_METATYPE(FolderCase::Private)
 
 class TestHelpProcess : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_runtime;
-    QByteArray m_path;
+    std::unique_ptr<QTemporaryDir> m_runtime, m_temp;
+    QByteArray m_path, m_tmpdir;
     std::vector<std::unique_ptr<QProcess>> m_processes;
-    QList<qint64> m_detached;
+    QStringList m_told;
+    int m_display = 0;
 
     QProcess *startViewer(const QStringList &args, const QString &workingDir = {})
     {
@@ -61,33 +241,92 @@ class TestHelpProcess : public QObject {
         return m_processes.back().get();
     }
 
+    static bool ask(unsigned long context) { return WinHelp(nullptr, HelpFile, HELP_CONTEXT, context); }
+
+    // A runtime folder too deep for the socket's path to fit an address.
+    void useDeepRuntimeFolder()
+    {
+        QByteArray deep = QFile::encodeName(m_runtime->path());
+        while (deep.size() < 110)
+            deep += "/deeper";
+        QVERIFY(QDir().mkpath(QFile::decodeName(deep)));
+        QCOMPARE(::chmod(deep.constData(), 0700), 0);
+        qputenv("XDG_RUNTIME_DIR", deep);
+        QVERIFY(endpoint().socketPath.isEmpty());
+    }
+
+    // The private folder in the temporary folder, made first by another user.
+    void givePrivateFolderToNobody()
+    {
+        const QByteArray path = QFile::encodeName(m_temp->path()) + "/omenwick-" + QByteArray::number(::getuid());
+        QCOMPARE(::mkdir(path.constData(), 0700), 0);
+        QCOMPARE(::chown(path.constData(), 65534, 65534), 0);
+    }
+
+    // A display of the test's own: also the abstract names are then its own.
+    void useDisplay(int n)
+    {
+        qputenv("WAYLAND_DISPLAY", QByteArray("tst-helpprocess-") + QByteArray::number(::getpid()) + '-'
+                                       + QByteArray::number(n));
+    }
+
 private slots:
+    void initTestCase()
+    {
+        Application->SetErrorBoxHook([this](const QString &, const QString &text) { m_told << text; });
+        qunsetenv("DISPLAY");
+        m_tmpdir = qgetenv("TMPDIR");
+    }
+
     void init()
     {
         m_runtime = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_runtime->isValid());
+        m_temp = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_runtime->isValid() && m_temp->isValid());
         QFile::setPermissions(m_runtime->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", m_runtime->path().toLocal8Bit());
-        QCOMPARE(serverName(), m_runtime->path() + QStringLiteral("/omenwick-help"));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));
+        qputenv("TMPDIR", QFile::encodeName(m_temp->path()));
+        useDisplay(++m_display);
+        QCOMPARE(serverName(), m_runtime->path() + QStringLiteral("/omenwick-help-") + qEnvironmentVariable("WAYLAND_DISPLAY")
+                                   + QStringLiteral(".sock"));
         m_path = qgetenv("PATH");
+        m_told.clear();
+        SetWinHelpViewer(Viewer);
         QVERIFY(!status());
     }
 
     void cleanup()
     {
-        if (status())
-            WinHelp(nullptr, {}, HELP_QUIT, 0);
+        // No request of this test goes on into the next, nor a box about one.
+        SetWinHelpViewer({});
+        QCoreApplication::sendPostedEvents();
+        // Every viewer a test started, by its own id: on each display used.
+        for (int n = 1; n <= m_display; ++n) {
+            useDisplay(n);
+            if (status())
+                send(endpoint(), Request{Command::Quit, 0, {}}, 250, 2000);
+        }
         for (auto &p : m_processes) {
+            ::kill(pid_t(p->processId()), SIGCONT);
             if (!p->waitForFinished(5000))
                 p->kill();
             p->waitForFinished(1000);
         }
         m_processes.clear();
-        // Viewers that the client started detached: end them by their own id.
-        for (const qint64 pid : m_detached)
+        if (m_silent > 0) {
+            ::kill(m_silent, SIGKILL);
+            ::waitpid(m_silent, nullptr, 0);
+            m_silent = 0;
+        }
+        for (const qint64 pid : childViewers())
             ::kill(pid_t(pid), SIGKILL);
-        m_detached.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(childViewers().isEmpty(), 5000);
         qputenv("PATH", m_path);
+        // The temporary folder may hold a folder of nobody's, or a read-only one.
+        QFile::setPermissions(m_runtime->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("TMPDIR", m_tmpdir);
+        m_runtime.reset();
+        m_temp.reset();
     }
 
     // The first viewer keeps every later request: from a second viewer
@@ -96,18 +335,17 @@ private slots:
     {
         // A decoy in the viewer's current folder must not be read.
         QTemporaryDir cwd;
-        QFile decoy(cwd.filePath(QStringLiteral("OMENWICK.HLP")));
+        QFile decoy(cwd.filePath(HelpFile));
         QVERIFY(decoy.open(QIODevice::WriteOnly));
         decoy.write("@omenwick-help 1\n@topic contents Decoy\n@topic 2 Decoy\n");
         decoy.close();
 
-        QProcess *first = startViewer({QStringLiteral("--context"), QStringLiteral("2"), QStringLiteral("OMENWICK.HLP")},
-                                      cwd.path());
+        QProcess *first = startViewer({QStringLiteral("--context"), QStringLiteral("2"), HelpFile}, cwd.path());
         QVERIFY(first->waitForStarted());
         QTRY_COMPARE_WITH_TIMEOUT(shownTopic(), QStringLiteral("2"), 10000);
         const auto r = status();
         QCOMPARE(r->pid, first->processId());
-        QCOMPARE(r->path, QDir(BinDir).filePath(QStringLiteral("OMENWICK.HLP")));
+        QCOMPARE(r->path, QDir(BinDir).filePath(HelpFile));
 
         QProcess *second = startViewer({QStringLiteral("--context"), QStringLiteral("3")});
         QVERIFY(second->waitForFinished(10000));
@@ -123,88 +361,513 @@ private slots:
         };
         for (const Call &c : {Call{HELP_CONTEXT, 12, QStringLiteral("12")}, Call{HELP_CONTENTS, 0, QStringLiteral("contents")},
                               Call{HELP_CONTEXT, 15, QStringLiteral("15")}}) {
-            QElapsedTimer clock;
-            clock.start();
-            QVERIFY(WinHelp(nullptr, QStringLiteral("OMENWICK.HLP"), c.command, c.data));
-            QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
-            QCOMPARE(shownTopic(), c.topic);
+            QVERIFY(WinHelp(nullptr, HelpFile, c.command, c.data));
+            QTRY_COMPARE_WITH_TIMEOUT(shownTopic(), c.topic, 3000);
             QCOMPARE(status()->pid, first->processId());
         }
         QCOMPARE(first->state(), QProcess::Running);
 
-        QVERIFY(WinHelp(nullptr, QStringLiteral("OMENWICK.HLP"), HELP_QUIT, 0));
+        QVERIFY(WinHelp(nullptr, HelpFile, HELP_QUIT, 0));
         QVERIFY(first->waitForFinished(5000));
         QCOMPARE(first->exitCode(), 0);
         QVERIFY(!status());
+        QCOMPARE(m_told, QStringList());
     }
 
-    // With no viewer open the client starts one, found on PATH, and returns
-    // at once; the next request reuses it.
+    // With no viewer open the client starts one, found on PATH; the next
+    // request reuses it.
     void clientStartsTheViewer()
     {
+        SetWinHelpViewer({});
         qputenv("PATH", BinDir.toLocal8Bit());
-        QElapsedTimer clock;
-        clock.start();
-        QVERIFY(WinHelp(nullptr, QStringLiteral("OMENWICK.HLP"), HELP_CONTEXT, 4));
-        QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(ask(4));
         QTRY_COMPARE_WITH_TIMEOUT(shownTopic(), QStringLiteral("4"), 10000);
         const qint64 pid = status()->pid;
-        m_detached << pid;
+        QCOMPARE(childViewers(), QList<qint64>{pid});
 
-        QVERIFY(WinHelp(nullptr, QStringLiteral("OMENWICK.HLP"), HELP_CONTEXT, 1));
-        QCOMPARE(shownTopic(), QStringLiteral("1"));
+        QVERIFY(ask(1));
+        QTRY_COMPARE_WITH_TIMEOUT(shownTopic(), QStringLiteral("1"), 3000);
         QCOMPARE(status()->pid, pid);
 
-        QVERIFY(WinHelp(nullptr, QStringLiteral("OMENWICK.HLP"), HELP_QUIT, 0));
+        QVERIFY(WinHelp(nullptr, HelpFile, HELP_QUIT, 0));
         QTRY_VERIFY_WITH_TIMEOUT(!status(), 5000);
+        QCOMPARE(m_told, QStringList());
     }
 
-    // No viewer beside the program or on PATH: false, quickly, and the
-    // program goes on. Quit with nothing open has nothing to do.
-    void clientWithoutViewer_data()
+    // Requests that are no requests are refused at once; quit with nothing
+    // open has nothing to do and says nothing.
+    void requestsThatAreNone_data()
     {
         QTest::addColumn<unsigned>("command");
         QTest::addColumn<qulonglong>("data");
         QTest::addColumn<bool>("result");
-        QTest::newRow("context") << HELP_CONTEXT << qulonglong(1) << false;
-        QTest::newRow("contents") << HELP_CONTENTS << qulonglong(0) << false;
         QTest::newRow("quit") << HELP_QUIT << qulonglong(0) << true;
         QTest::newRow("unknown command") << 7u << qulonglong(0) << false;
         QTest::newRow("number too large") << HELP_CONTEXT << qulonglong(0x100000000ULL) << false;
     }
-    void clientWithoutViewer()
+    void requestsThatAreNone()
     {
         QFETCH(unsigned, command);
         QFETCH(qulonglong, data);
         QFETCH(bool, result);
-        QTemporaryDir emptyPath;
-        qputenv("PATH", emptyPath.path().toLocal8Bit());
-        QVERIFY(findViewer(QCoreApplication::applicationDirPath()).isEmpty());
-        QElapsedTimer clock;
-        clock.start();
-        QCOMPARE(WinHelp(nullptr, QStringLiteral("OMENWICK.HLP"), command, static_cast<unsigned long>(data)), result);
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
-        QTest::qWait(200);
+        QCOMPARE(WinHelp(nullptr, HelpFile, command, static_cast<unsigned long>(data)), result);
+        QTest::qWait(500);
         QVERIFY(!status());
+        QVERIFY(childViewers().isEmpty());
+        QCOMPARE(m_told, QStringList());
     }
 
-    // A viewer that died left its socket behind: the next viewer takes it over.
-    void staleSocketIsTakenOver()
+    // A viewer that cannot be started is told in one box for a burst of
+    // presses, and again at the next press.
+    void viewerThatCannotStart_data()
     {
-        const QByteArray path = serverName().toLocal8Bit();
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        QVERIFY(fd >= 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        qstrncpy(addr.sun_path, path.constData(), sizeof addr.sun_path);
-        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
-        ::close(fd);
-        QVERIFY(QFile::exists(serverName()));
-        QVERIFY(!status());
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("nowhere") << QString() << QStringLiteral("neither beside Omenwick nor on the PATH");
+        QTest::newRow("missing") << QStringLiteral("/nonexistent/omenwick-help") << QStringLiteral("No such file");
+        QTest::newRow("not a program") << QStringLiteral("HELPFILE") << QStringLiteral("Permission denied");
+        QTest::newRow("ends at once") << QStringLiteral("/bin/false") << QStringLiteral("ended at once (exit code 1)");
+        QTest::newRow("killed") << QStringLiteral("SEGV") << QStringLiteral("ended at once (signal 11)");
+    }
+    void viewerThatCannotStart()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, why);
+        if (program == u"HELPFILE")
+            program = QDir(BinDir).filePath(HelpFile);
+        if (program == u"SEGV") {
+            program = m_temp->filePath(QStringLiteral("crashes"));
+            QFile script(program);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\nkill -SEGV $$\n");
+            script.close();
+            script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+        QTemporaryDir emptyPath;
+        qputenv("PATH", emptyPath.path().toLocal8Bit());
+        SetWinHelpViewer(program);
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(ask(1));
+        QTRY_COMPARE_WITH_TIMEOUT(m_told.size(), 1, 5000);
+        QTest::qWait(500);
+        QCOMPARE(m_told.size(), 1);
+        QVERIFY2(m_told.first().startsWith(QStringLiteral("The help viewer ")), qPrintable(m_told.first()));
+        QVERIFY2(m_told.first().contains(QStringLiteral("could not be started")), qPrintable(m_told.first()));
+        QVERIFY2(m_told.first().contains(why), qPrintable(m_told.first()));
+        QVERIFY(childViewers().isEmpty());
+        QVERIFY(ask(1));
+        QTRY_COMPARE_WITH_TIMEOUT(m_told.size(), 2, 5000);
+    }
 
-        QProcess *viewer = startViewer({QStringLiteral("--context"), QStringLiteral("12")});
-        QTRY_COMPARE_WITH_TIMEOUT(shownTopic(), QStringLiteral("12"), 10000);
+    // On the screen, the standard error box, in front of the window that
+    // asked, and never a second box on top of it.
+    void cannotStartShowsOneBox()
+    {
+        Application->SetErrorBoxHook({});
+        const auto restore = qScopeGuard(
+            [this] { Application->SetErrorBoxHook([this](const QString &, const QString &text) { m_told << text; }); });
+        SetWinHelpViewer(QStringLiteral("/nonexistent/omenwick-help"));
+        QWidget asking;
+        asking.setWindowTitle(QStringLiteral("Asking"));
+        asking.resize(300, 200);
+        asking.show();
+        asking.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&asking));
+
+        QPointer<QWidget> box;
+        bool seen = false;
+        QWindow *boxOwner = nullptr;
+        int mostBoxes = 0;
+        QString text;
+        QTimer watch;
+        watch.setInterval(20);
+        QElapsedTimer open;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || modal->objectName() != u"ErrorBox")
+                return;
+            int boxes = 0;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                boxes += w->isVisible() && w->objectName() == u"ErrorBox";
+            mostBoxes = std::max(mostBoxes, boxes);
+            if (!seen) {
+                seen = true;
+                box = modal;
+                boxOwner = modal->windowHandle()->transientParent();
+                text = modal->findChild<QWidget *>(QStringLiteral("Message"))->property("text").toString();
+                open.start();
+                // More presses while the box is up.
+                for (int i = 0; i < 3; ++i)
+                    ask(2);
+            } else if (open.elapsed() > 1500) {
+                QTest::keyClick(modal->windowHandle(), Qt::Key_Return);
+            }
+        });
+        watch.start();
+        QVERIFY(ask(1));
+        QTRY_VERIFY_WITH_TIMEOUT(seen && (!box || !box->isVisible()), 10000);
+        QTest::qWait(300);
+        watch.stop();
+        QCOMPARE(mostBoxes, 1);
+        QCOMPARE(boxOwner, asking.windowHandle());
+        QVERIFY2(text.startsWith(QStringLiteral("The help viewer /nonexistent/omenwick-help could not be started")),
+                 qPrintable(text));
+        QVERIFY(text.endsWith(u'.'));
+    }
+
+    // At most one viewer per user and display, wherever its socket can or
+    // cannot be: the folders it may not use are passed over for a private
+    // one or for the abstract name, and each later request reaches it.
+    void oneViewerWhateverTheFolder_data()
+    {
+        QTest::addColumn<FolderCase::Runtime>("runtime");
+        QTest::addColumn<FolderCase::Private>("privateFolder");
+        QTest::addColumn<QString>("inTheWay");    // at the socket's path: a folder, a dead viewer's socket
+        QTest::addColumn<QString>("listensAt");   // runtime, temp or abstract
+        using F = FolderCase;
+        QTest::newRow("runtime folder") << F::RuntimeOk << F::PrivateNone << "" << "runtime";
+        QTest::newRow("XDG_RUNTIME_DIR unset") << F::RuntimeUnset << F::PrivateNone << "" << "temp";
+        QTest::newRow("runtime folder not writable") << F::RuntimeReadOnly << F::PrivateNone << "" << "temp";
+        QTest::newRow("runtime folder of another user") << F::RuntimeOfNobody << F::PrivateNone << "" << "temp";
+        QTest::newRow("socket path too long") << F::RuntimeTooDeep << F::PrivateNone << "" << "abstract";
+        QTest::newRow("socket name taken by a folder") << F::RuntimeOk << F::PrivateNone << "folder" << "abstract";
+        QTest::newRow("socket of a dead viewer") << F::RuntimeOk << F::PrivateNone << "socket" << "runtime";
+        QTest::newRow("private folder of another user") << F::RuntimeUnset << F::PrivateOfNobody << "" << "abstract";
+        QTest::newRow("private folder open to others") << F::RuntimeUnset << F::PrivateOpen << "" << "abstract";
+        QTest::newRow("private folder a symbolic link") << F::RuntimeUnset << F::PrivateSymlink << "" << "abstract";
+    }
+    void oneViewerWhateverTheFolder()
+    {
+        QFETCH(FolderCase::Runtime, runtime);
+        QFETCH(FolderCase::Private, privateFolder);
+        QFETCH(QString, inTheWay);
+        if ((runtime == FolderCase::RuntimeOfNobody || privateFolder == FolderCase::PrivateOfNobody) && ::getuid() != 0)
+            QSKIP("another user's folder needs root");
+        QFETCH(QString, listensAt);
+        const QByteArray runtimePath = QFile::encodeName(m_runtime->path());
+        const QByteArray privatePath = QFile::encodeName(m_temp->path()) + "/omenwick-" + QByteArray::number(::getuid());
+        switch (runtime) {
+        case FolderCase::RuntimeOk: break;
+        case FolderCase::RuntimeUnset: qunsetenv("XDG_RUNTIME_DIR"); break;
+        case FolderCase::RuntimeReadOnly: QCOMPARE(::chmod(runtimePath.constData(), 0500), 0); break;
+        case FolderCase::RuntimeOfNobody: QCOMPARE(::chown(runtimePath.constData(), 65534, 65534), 0); break;
+        case FolderCase::RuntimeTooDeep: useDeepRuntimeFolder(); break;
+        }
+        switch (privateFolder) {
+        case FolderCase::PrivateNone: break;
+        case FolderCase::PrivateOfNobody: givePrivateFolderToNobody(); break;
+        case FolderCase::PrivateOpen:
+            QCOMPARE(::mkdir(privatePath.constData(), 0700), 0);
+            QCOMPARE(::chmod(privatePath.constData(), 0755), 0);
+            break;
+        case FolderCase::PrivateSymlink:
+            QCOMPARE(::mkdir((privatePath + ".real").constData(), 0700), 0);
+            QCOMPARE(::symlink((privatePath + ".real").constData(), privatePath.constData()), 0);
+            break;
+        }
+        if (QTest::currentTestFailed())
+            return;
+        const Endpoint e = endpoint();
+        if (inTheWay == u"folder") {
+            QCOMPARE(::mkdir(e.socketPath.constData(), 0700), 0);
+        } else if (inTheWay == u"socket") {
+            const int fd = listenAt(e.socketPath, 1);
+            QVERIFY(fd >= 0);
+            ::close(fd);
+            QVERIFY(!status());
+        }
+
+        QVERIFY(ask(2));
+        QTRY_COMPARE_WITH_TIMEOUT(shownTopic(), QStringLiteral("2"), 10000);
+        const qint64 pid = status()->pid;
+        for (const unsigned long context : {3UL, 4UL, 12UL}) {
+            QVERIFY(ask(context));
+            QTRY_COMPARE_WITH_TIMEOUT(shownTopic(), QString::number(context), 5000);
+        }
+        QCOMPARE(childViewers(), QList<qint64>{pid});
+        QCOMPARE(m_told, QStringList());
+
+        // Where it listens, and that no one else can reach that folder.
+        if (listensAt == u"abstract") {
+            QCOMPARE(send(QFile::decodeName('@' + e.abstractName), Request{Command::Status, 0, {}}, 250, 2000),
+                     Delivery::Delivered);
+        } else {
+            const QByteArray folder = listensAt == u"runtime" ? runtimePath : privatePath;
+            QCOMPARE(e.folder, folder);
+            QVERIFY(QFileInfo(QFile::decodeName(e.socketPath)).exists());
+            struct stat st {};
+            QCOMPARE(::lstat(folder.constData(), &st), 0);
+            QCOMPARE(st.st_mode & 0777, 0700u);
+            QCOMPARE(st.st_uid, ::getuid());
+            QCOMPARE(lockHolder(e), std::optional<qint64>(pid));
+        }
+        // A second viewer started by hand hands over and ends.
+        QProcess *second = startViewer({QStringLiteral("--context"), QStringLiteral("15")});
+        QVERIFY(second->waitForFinished(10000));
+        QCOMPARE(second->exitCode(), 0);
+        QCOMPARE(shownTopic(), QStringLiteral("15"));
+    }
+
+    // The folder check on its own: what may hold the socket.
+    void folderCheck_data()
+    {
+        QTest::addColumn<QString>("make");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("private folder") << "mkdir 700" << QString();
+        QTest::newRow("missing") << "" << "No such file or directory";
+        QTest::newRow("a file") << "file" << "is not a folder";
+        QTest::newRow("a symbolic link to a private folder") << "symlink" << "is a symbolic link";
+        QTest::newRow("another user's") << "nobody" << "belongs to another user";
+        QTest::newRow("open to the group") << "mkdir 750" << "has the mode 750, not 700";
+        QTest::newRow("not writable") << "mkdir 500" << "has the mode 500, not 700";
+        QTest::newRow("sticky") << "mkdir 1700" << "has the mode 1700, not 700";
+    }
+    void folderCheck()
+    {
+        QFETCH(QString, make);
+        QFETCH(QString, problem);
+        if (make == u"nobody" && ::getuid() != 0)
+            QSKIP("another user's folder needs root");
+        const QByteArray path = QFile::encodeName(m_temp->filePath(QStringLiteral("f")));
+        if (make.startsWith(u"mkdir")) {
+            QCOMPARE(::mkdir(path.constData(), 0700), 0);
+            QCOMPARE(::chmod(path.constData(), mode_t(make.mid(6).toUInt(nullptr, 8))), 0);
+        } else if (make == u"file") {
+            QCOMPARE(::close(::open(path.constData(), O_CREAT | O_WRONLY, 0700)), 0);
+        } else if (make == u"symlink") {
+            QCOMPARE(::mkdir((path + "real").constData(), 0700), 0);
+            QCOMPARE(::symlink((path + "real").constData(), path.constData()), 0);
+        } else if (make == u"nobody") {
+            QCOMPARE(::mkdir(path.constData(), 0700), 0);
+            QCOMPARE(::chown(path.constData(), 65534, 65534), 0);
+        }
+        const QString found = folderProblem(path);
+        if (problem.isEmpty())
+            QCOMPARE(found, QString());
+        else
+            QVERIFY2(found.endsWith(problem) && found.startsWith(QFile::decodeName(path)), qPrintable(found));
+    }
+
+    // A process of another user under the abstract name is told nothing, and
+    // the viewer answers no other user.
+    void peersOfAnotherUser()
+    {
+        if (::getuid() != 0)
+            QSKIP("another user's folders and processes need root");
+        // The abstract name only: the socket's path does not fit.
+        useDeepRuntimeFolder();
+        if (QTest::currentTestFailed())
+            return;
+        const QByteArray name = '@' + endpoint().abstractName;
+        {
+            AsNobody squatter([name](int report) { return squat(name, report); });
+            QCOMPARE(squatter.next(), 1L);
+            QCOMPARE(send(endpoint(), Request{Command::Status, 0, {}}, 250, 1000), Delivery::OtherUser);
+            QCOMPARE(squatter.next(), 0L);
+        }
+        QVERIFY(ask(2));
+        QTRY_COMPARE_WITH_TIMEOUT(shownTopic(), QStringLiteral("2"), 10000);
+        // Says how many bytes of an answer came: 0 when hung up on, whether
+        // before the line went out or after; -1 when it could not connect.
+        AsNobody caller([name](int) -> long {
+            const int fd = connectTo(name);
+            if (fd < 0)
+                return -1;
+            const QByteArray line = encode(Request{Command::Context, 12, QStringLiteral("OMENWICK.HLP")});
+            if (::send(fd, line.constData(), std::size_t(line.size()), MSG_NOSIGNAL) != line.size())
+                return errno == EPIPE || errno == ECONNRESET ? 0 : -errno;
+            pollfd p{fd, POLLIN, 0};
+            char buffer[256];
+            ::poll(&p, 1, 3000);
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            return n < 0 ? (errno == ECONNRESET ? 0 : -errno) : n;
+        });
+        QCOMPARE(caller.next(), 0L);   // hung up on, without an answer
+        QCOMPARE(shownTopic(), QStringLiteral("2"));
+    }
+
+    // No socket can be had at all: the viewer shows the first topic; later
+    // requests start no second viewer, and the user is told once.
+    void noSocketAtAll_data()
+    {
+        QTest::addColumn<bool>("privateFolder");
+        QTest::newRow("with a private folder") << true;
+        QTest::newRow("without one") << false;
+    }
+    void noSocketAtAll()
+    {
+        QFETCH(bool, privateFolder);
+        if (::getuid() != 0)
+            QSKIP("another user's folders and processes need root");
+        if (privateFolder) {
+            QCOMPARE(::mkdir(endpoint().socketPath.constData(), 0700), 0);
+        } else {
+            qunsetenv("XDG_RUNTIME_DIR");
+            givePrivateFolderToNobody();
+            if (QTest::currentTestFailed())
+                return;
+        }
+        const Endpoint e = endpoint();
+        const QByteArray name = '@' + e.abstractName;
+        AsNobody squatter([name](int report) {
+            const int fd = listenAt(name, 64);
+            long ok = fd >= 0 ? 1 : 0;
+            if (::write(report, &ok, sizeof ok) == sizeof ok)
+                ::pause();
+            return 0L;
+        });
+        QCOMPARE(squatter.next(), 1L);
+
+        QVERIFY(ask(2));
+        QTRY_COMPARE_WITH_TIMEOUT(childViewers().size(), 1, 5000);
+        const qint64 pid = childViewers().first();
+        if (privateFolder)
+            QTRY_COMPARE_WITH_TIMEOUT(lockHolder(e), std::optional<qint64>(pid), 5000);
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY(ask(3));
+            QTest::qWait(100);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_told.size(), 1, 15000);
+        QVERIFY2(m_told.first().startsWith(QStringLiteral("The help window that is open cannot take further requests")),
+                 qPrintable(m_told.first()));
+        if (!privateFolder)
+            QVERIFY2(m_told.first().contains(QStringLiteral("belongs to another user")), qPrintable(m_told.first()));
+        QVERIFY(ask(4));
+        QTest::qWait(4000);
+        QCOMPARE(m_told.size(), 1);
+        QCOMPARE(childViewers(), QList<qint64>{pid});
+    }
+
+    // A program on another display gets a viewer there; each display's
+    // requests go to its own.
+    void anotherDisplayGetsItsOwnViewer()
+    {
+        QVERIFY(ask(2));
+        QTRY_COMPARE_WITH_TIMEOUT(shownTopic(), QStringLiteral("2"), 10000);
+        const qint64 first = status()->pid;
+        const Endpoint firstEndpoint = endpoint();
+        useDisplay(++m_display);
+        QVERIFY(endpoint().socketPath != firstEndpoint.socketPath);
+        QVERIFY(!status());
+        QVERIFY(ask(3));
+        QTRY_COMPARE_WITH_TIMEOUT(shownTopic(), QStringLiteral("3"), 10000);
+        QVERIFY(status()->pid != first);
+        useDisplay(m_display - 1);
+        QVERIFY(ask(4));
+        QTRY_COMPARE_WITH_TIMEOUT(shownTopic(), QStringLiteral("4"), 5000);
+        QCOMPARE(status()->pid, first);
+        QCOMPARE(childViewers().size(), 2);
+    }
+
+    // A viewer that hangs: the program's thread goes on serving its events
+    // while a hundred presses go out (a press that waited on the viewer would
+    // take a second or more), and they make one thread, not a hundred; no
+    // second viewer starts beside the hung one, and nothing is told.
+    void hungViewerBlocksNothing_data()
+    {
+        QTest::addColumn<QString>("hang");
+        QTest::newRow("stopped viewer") << "stopped";
+        QTest::newRow("accepts, never answers") << "silent";
+        QTest::newRow("never accepts") << "deaf";
+    }
+    void hungViewerBlocksNothing()
+    {
+        QFETCH(QString, hang);
+        const Endpoint e = endpoint();
+        int deaf = -1;
+        const auto closeDeaf = qScopeGuard([&deaf] {
+            if (deaf >= 0)
+                ::close(deaf);
+        });
+        QList<qint64> hung;
+        if (hang == u"stopped") {
+            QProcess *viewer = startViewer({QStringLiteral("--contents")});
+            QTRY_COMPARE_WITH_TIMEOUT(shownTopic(), QStringLiteral("contents"), 10000);
+            QCOMPARE(::kill(pid_t(viewer->processId()), SIGSTOP), 0);
+            hung << viewer->processId();
+        } else if (hang == u"deaf") {
+            deaf = listenAt(e.socketPath, 0);
+            QVERIFY(deaf >= 0);
+        } else {
+            // Of this user (the check passes), and it reads nothing.
+            const int fd = listenAt(e.socketPath, 64);
+            QVERIFY(fd >= 0);
+            m_silent = ::fork();
+            if (m_silent == 0) {
+                for (;;)
+                    ::accept(fd, nullptr, nullptr);
+            }
+            ::close(fd);
+        }
+        SetWinHelpViewer(QStringLiteral("/nonexistent/omenwick-help"));
+        const int threadsBefore = threadCount();
+        int presses = 0;
+        QTimer presser;
+        presser.setInterval(10);
+        connect(&presser, &QTimer::timeout, this, [&] {
+            if (presses++ < 100)
+                QVERIFY(ask(1 + presses % 4));
+        });
+        presser.start();
+        QTRY_VERIFY_WITH_TIMEOUT(presses >= 100, 10000);
+        QVERIFY2(threadCount() <= threadsBefore + 1, qPrintable(QString::number(threadCount() - threadsBefore)));
+        presser.stop();
+        QTest::qWait(3000);
+        QCOMPARE(m_told, QStringList());
+        QCOMPARE(childViewers(), hung);
+    }
+
+    // The viewer goes on listening whatever befalls its socket: callers who
+    // say nothing, no descriptors left, its socket file removed.
+    void viewerKeepsListening_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("silent callers") << "silent";
+        QTest::newRow("out of descriptors") << "descriptors";
+        QTest::newRow("socket file removed") << "removed";
+    }
+    void viewerKeepsListening()
+    {
+        QFETCH(QString, fault);
+        QProcess *viewer = startViewer({QStringLiteral("--contents")});
+        QTRY_COMPARE_WITH_TIMEOUT(shownTopic(), QStringLiteral("contents"), 10000);
+        const pid_t pid = pid_t(viewer->processId());
+        const Endpoint e = endpoint();
+        const int baseline = openDescriptors(pid);
+        rlimit normal{};
+        QCOMPARE(::prlimit(pid, RLIMIT_NOFILE, nullptr, &normal), 0);
+        QList<int> callers;
+        const auto call = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                const int fd = connectTo(e.socketPath);
+                if (fd >= 0)
+                    callers << fd;
+            }
+        };
+        if (fault == u"removed") {
+            QCOMPARE(::unlink(e.socketPath.constData()), 0);
+        } else {
+            if (fault == u"descriptors") {
+                // One left: the caller just taken must not be let go for want of a second.
+                QVERIFY(leaveOneDescriptor(pid));
+            }
+            call(40);
+            QTest::qWait(300);
+            QVERIFY2(openDescriptors(pid) <= baseline + 8, qPrintable(QString::number(openDescriptors(pid))));
+        }
+        // The newest caller is served, also while the old ones hold on.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QFile::decodeName(e.socketPath)), 3000);
+        QVERIFY(ask(12));
+        QTRY_COMPARE_WITH_TIMEOUT(shownTopic(), QStringLiteral("12"), 5000);
+        call(20);
+        for (const int fd : callers)
+            ::close(fd);
+        QCOMPARE(::prlimit(pid, RLIMIT_NOFILE, &normal, nullptr), 0);
+        QVERIFY(ask(15));
+        QTRY_COMPARE_WITH_TIMEOUT(shownTopic(), QStringLiteral("15"), 5000);
         QCOMPARE(status()->pid, viewer->processId());
+        QVERIFY(QFileInfo::exists(QFile::decodeName(e.socketPath)));
+        QCOMPARE(m_told, QStringList());
     }
 
     // Two viewers started at the same moment: one stays and shows a topic,
@@ -225,7 +888,35 @@ private slots:
         QCOMPARE(r->pid, stays->processId());
         QVERIFY(r->topic == u"2" || r->topic == u"3");
     }
+
+    // Usage and version print without any display to open.
+    void infoWithoutADisplay_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("help") << "--help" << "usage: omenwick-help [--context N | --contents | --quit] [FILE]\n";
+        QTest::newRow("version") << "--version" << "omenwick-help " OMENWICK_VERSION "\n";
+    }
+    void infoWithoutADisplay()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, output);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        p.setProcessEnvironment(env);
+        p.start(Viewer, {option});
+        QVERIFY(p.waitForFinished(5000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY2(QString::fromLocal8Bit(p.readAllStandardOutput()).startsWith(output), qPrintable(output));
+        QCOMPARE(p.readAllStandardError(), QByteArray());
+    }
+
+private:
+    pid_t m_silent = 0;
 };
 
-QTEST_GUILESS_MAIN(TestHelpProcess)
+QTEST_MAIN(TestHelpProcess)
 #include "tst_helpprocess.moc"

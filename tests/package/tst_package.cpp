@@ -24,9 +24,11 @@ struct Run {
     QString out;
 };
 
-Run run(const QString &program, const QStringList &args, int ms = 120000)
+Run run(const QString &program, const QStringList &args, int ms = 120000,
+        const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
     if (!p.waitForFinished(ms) || p.exitStatus() != QProcess::NormalExit)
@@ -91,7 +93,7 @@ private slots:
         QTest::newRow("section") << "Section" << "^misc$";
         // From the programs' shared libraries, and libcups, which they load
         // only at the first print.
-        for (const char *library : {"libc6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6network6", "libcups2",
+        for (const char *library : {"libc6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libcups2",
                                     "fonts-liberation"})
             QTest::addRow("depends on %s", library) << "Depends" << QStringLiteral("(^|, )%1( \\(|,|$)").arg(QLatin1String(library));
         QTest::newRow("maintainer") << "Maintainer" << "^[^<]+ <[^@>]+@[^>]+>$";
@@ -134,7 +136,10 @@ private slots:
     {
         XSession x;
         QVERIFY2(x.ok(), qPrintable(x.error()));
+        // The viewer's socket is the session's: its runtime folder and display.
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(x.runtimeDir()));
+        qputenv("DISPLAY", x.display().toLocal8Bit());
+        qunsetenv("WAYLAND_DISPLAY");
         QVERIFY(x.start(QDir(root()).filePath(QStringLiteral("usr/bin/omenwick"))));
         const auto main = x.waitForWindow([](const XSession::Window &w) { return w.geometry.size() == QSize(368, 359); }, 20000);
         QVERIFY2(!main.id.isEmpty(), "no main window");
@@ -157,10 +162,17 @@ private slots:
 
     void unpackedViewerAnswers()
     {
-        // --help for now: --version is on its way.
-        const Run viewer = run(QDir(root()).filePath(QStringLiteral("usr/bin/omenwick-help")), {QStringLiteral("--help")}, 10000);
-        QCOMPARE(viewer.exitCode, 0);
-        QVERIFY2(viewer.out.startsWith(QStringLiteral("usage: omenwick-help")), qPrintable(viewer.out));
+        // Both without a display, as command-line conventions expect.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        const QString viewerPath = QDir(root()).filePath(QStringLiteral("usr/bin/omenwick-help"));
+        const Run version = run(viewerPath, {QStringLiteral("--version")}, 10000, env);
+        QCOMPARE(version.exitCode, 0);
+        QCOMPARE(version.out, QStringLiteral("omenwick-help " OMENWICK_VERSION "\n"));
+        const Run usage = run(viewerPath, {QStringLiteral("--help")}, 10000, env);
+        QCOMPARE(usage.exitCode, 0);
+        QVERIFY2(usage.out.startsWith(QStringLiteral("usage: omenwick-help")), qPrintable(usage.out));
     }
 };
 

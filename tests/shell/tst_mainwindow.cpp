@@ -70,6 +70,8 @@ private slots:
     void optionsMenuOpensAboutAtItsPoint();
     void aboutBoxAnyNumberOfTimes();
     void rightClickOpensNoMenu();
+    void keysGoToTheOpenMenuAlone_data();
+    void keysGoToTheOpenMenuAlone();
     void openingSetsAndClearsTheReference();
     void openingErrorsReachTheErrorBox_data();
     void openingErrorsReachTheErrorBox();
@@ -429,6 +431,58 @@ void tst_MainWindow::rightClickOpensNoMenu()
         QVERIFY(!QApplication::activePopupWidget());
         QVERIFY(!QApplication::activeModalWidget());
     }
+}
+
+void tst_MainWindow::keysGoToTheOpenMenuAlone_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("closesMenu");
+    // The window's letters, with and without Alt, and its Escape.
+    QTest::newRow("Alt+T") << int(Qt::Key_T) << Qt::KeyboardModifiers(Qt::AltModifier) << false;
+    QTest::newRow("Alt+X") << int(Qt::Key_X) << Qt::KeyboardModifiers(Qt::AltModifier) << false;
+    QTest::newRow("Alt+H") << int(Qt::Key_H) << Qt::KeyboardModifiers(Qt::AltModifier) << false;
+    QTest::newRow("T") << int(Qt::Key_T) << Qt::KeyboardModifiers() << false;
+    QTest::newRow("Shift+D") << int(Qt::Key_D) << Qt::KeyboardModifiers(Qt::ShiftModifier) << false;
+    QTest::newRow("F1") << int(Qt::Key_F1) << Qt::KeyboardModifiers() << false;
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << Qt::KeyboardModifiers() << true;
+}
+
+// While the options menu is open the keys are the menu's: none reaches the
+// window behind it, and Escape closes the menu only.
+void tst_MainWindow::keysGoToTheOpenMenuAlone()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, closesMenu);
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (QWidget *b : buttons())
+        spies.push_back(std::make_unique<QSignalSpy>(static_cast<QAbstractButton *>(b), &QAbstractButton::clicked));
+    bool stillOpen = false;
+    bool modalSeen = false;
+    // Whatever opens from the menu's window is closed again, and counted.
+    const auto watch = whenModal([&](QWidget *modal) { modalSeen = true; modal->close(); }, form.get());
+    QTimer::singleShot(0, this, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        // Both ways the window system may hand the key over.
+        for (QWindow *to : {menu->windowHandle(), form->windowHandle()}) {
+            if (QApplication::activePopupWidget() != menu)
+                break;
+            QTest::keyClick(to, Qt::Key(key), modifiers);
+            QTest::qWait(20);
+        }
+        stillOpen = QApplication::activePopupWidget() == menu;
+        if (stillOpen)
+            menu->close();
+    });
+    QTest::mouseClick(form->OptionBtn, Qt::LeftButton);
+    QCOMPARE(stillOpen, !closesMenu);
+    QVERIFY(!modalSeen);
+    for (std::size_t i = 0; i < spies.size(); ++i)
+        QCOMPARE(spies[i]->count(), buttons()[int(i)]->objectName() == QLatin1String("OptionBtn") ? 1 : 0);
+    QCOMPARE(helpCalls.size(), 0);
+    QVERIFY(form->isVisible());
 }
 
 void tst_MainWindow::openingSetsAndClearsTheReference()

@@ -75,6 +75,8 @@ private slots:
     void closeRequestsGoThroughTheQuery();
     void modalRunEndsOnlyWhenTheQueryAgrees();
     void glyphImagesAndTransparency();
+    void windowIconIsTheDesktopIcon_data();
+    void windowIconIsTheDesktopIcon();
     void mnemonicIsTheMarkedLetter_data();
     void mnemonicIsTheMarkedLetter();
     void errorBoxForm_data();
@@ -190,6 +192,35 @@ void tst_Platform::glyphImagesAndTransparency()
     shown = button.CurrentGlyph().toImage();
     QCOMPARE(shown.pixel(1, 0), qRgb(128, 128, 128));
     QCOMPARE(qAlpha(shown.pixel(0, 0)), 0);
+}
+
+// The title bar's icon is the installed one at each size a title bar or task
+// switcher asks for: not scaled from another size, colours in their places.
+void tst_Platform::windowIconIsTheDesktopIcon_data()
+{
+    QTest::addColumn<int>("size");
+    for (const int size : {16, 22, 24, 32, 48, 64})
+        QTest::addRow("%d", size) << size;
+}
+
+void tst_Platform::windowIconIsTheDesktopIcon()
+{
+    QFETCH(int, size);
+    const QIcon icon = QApplication::windowIcon();
+    QVERIFY(icon.availableSizes().contains(QSize(size, size)));
+    const QImage shown = icon.pixmap(QSize(size, size), 1.0).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage drawn = QImage(QStringLiteral(OMENWICK_ICON_DIR "/%1.png").arg(size))
+                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(shown.size(), drawn.size());
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const QRgb a = shown.pixel(x, y), b = drawn.pixel(x, y);
+            const int off = qMax(qMax(qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b))),
+                                 qMax(qAbs(qBlue(a) - qBlue(b)), qAbs(qAlpha(a) - qAlpha(b))));
+            if (off > 1) // premultiplied twice, each rounding its own way
+                QFAIL(qPrintable(QStringLiteral("pixel %1,%2: %3 instead of %4")
+                                     .arg(x).arg(y).arg(a, 8, 16).arg(b, 8, 16)));
+        }
 }
 
 void tst_Platform::mnemonicIsTheMarkedLetter_data()

@@ -71,13 +71,37 @@ std::vector<std::uint8_t> encodePng(const RgbaImage& image)
     return out;
 }
 
-void writePng(const RgbaImage& image, const std::filesystem::path& file)
+namespace {
+void writeBytes(const std::vector<std::uint8_t>& bytes, const std::filesystem::path& file)
 {
-    const std::vector<std::uint8_t> bytes = encodePng(image);
     std::ofstream out(file, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     if (!out)
         throw std::runtime_error("cannot write " + file.string());
+}
+} // namespace
+
+void writePng(const RgbaImage& image, const std::filesystem::path& file)
+{
+    writeBytes(encodePng(image), file);
+}
+
+std::vector<std::uint8_t> encodeRaw(const RgbaImage& image)
+{
+    std::vector<std::uint8_t> out;
+    out.reserve(4 * std::size_t(image.width()) * std::size_t(image.height()));
+    const auto times = [](std::uint8_t c, std::uint8_t a) { return std::uint8_t((c * a + 127) / 255); };
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const Rgba p = image.at(x, y);
+            out.insert(out.end(), {times(p.r, p.a), times(p.g, p.a), times(p.b, p.a), p.a});
+        }
+    return out;
+}
+
+void writeRaw(const RgbaImage& image, const std::filesystem::path& file)
+{
+    writeBytes(encodeRaw(image), file);
 }
 
 } // namespace artwork

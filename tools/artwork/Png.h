@@ -32,4 +32,9 @@ private:
 std::vector<std::uint8_t> encodePng(const RgbaImage& image);
 void writePng(const RgbaImage& image, const std::filesystem::path& file);
 
+// Bare premultiplied R, G, B, A bytes, row by row: what the program hands to
+// QImage as it is, without loading an image reader at start-up.
+std::vector<std::uint8_t> encodeRaw(const RgbaImage& image);
+void writeRaw(const RgbaImage& image, const std::filesystem::path& file);
+
 } // namespace artwork

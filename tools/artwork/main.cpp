@@ -1,6 +1,7 @@
 // omenwick-artwork OUTDIR: draws every picture of the program and writes
 // each as OUTDIR/NAME.bmp. The build runs it and embeds the files.
-// omenwick-artwork --icon SIZE FILE.png: draws the desktop icon of that size.
+// omenwick-artwork --icon SIZE FILE.png: draws the desktop icon of that size
+// (FILE.rgba: as bare premultiplied pixels, for the program's window icon).
 #include "Bmp.h"
 #include "Pictures.h"
 
@@ -71,12 +72,17 @@ int main(int argc, char** argv)
     const bool icon = argc == 4 && std::string(argv[1]) == "--icon";
     if (argc != 2 && !icon) {
         std::cerr << "usage: omenwick-artwork OUTDIR\n"
-                     "       omenwick-artwork --icon SIZE FILE.png\n";
+                     "       omenwick-artwork --icon SIZE FILE.png|FILE.rgba\n";
         return 2;
     }
     try {
         if (icon) {
-            artwork::writePng(artwork::desktopIcon(std::stoi(argv[2])), argv[3]);
+            const std::filesystem::path file = argv[3];
+            const artwork::RgbaImage image = artwork::desktopIcon(std::stoi(argv[2]));
+            if (file.extension() == ".rgba")
+                artwork::writeRaw(image, file);
+            else
+                artwork::writePng(image, file);
             return 0;
         }
         const std::filesystem::path dir = argv[1];
