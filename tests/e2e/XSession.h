@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QRect>
@@ -19,6 +20,14 @@ public:
     QString error() const { return m_error; }
     QString display() const { return m_display; }
     QString runtimeDir() const { return m_runtime.path(); }
+    // This process's help requests go where the session's programs send
+    // theirs: the viewer's socket is keyed by runtime folder and display.
+    void askHelpHere() const
+    {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir()));
+        qputenv("DISPLAY", m_display.toLocal8Bit());
+        qunsetenv("WAYLAND_DISPLAY");
+    }
 
     bool start(const QString &program, const QStringList &args = {});
     // Waits for the program to end; returns its exit code, or -1 on a timeout.

@@ -430,10 +430,7 @@ void tst_E2E::helpViewerWorksBesideAModalReading()
     namespace help = omenwick::help;
     XSession x;
     QVERIFY2(x.ok(), qPrintable(x.error()));
-    // The viewer's socket is the session's: its runtime folder and display.
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(x.runtimeDir()));
-    qputenv("DISPLAY", x.display().toLocal8Bit());
-    qunsetenv("WAYLAND_DISPLAY");
+    x.askHelpHere();
     const auto topic = [] {
         std::optional<help::Reply> reply;
         help::send(help::serverName(), help::Request{help::Command::Status, 0, {}}, 500, 2000, &reply);

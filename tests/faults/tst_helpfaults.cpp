@@ -42,7 +42,7 @@ void tst_HelpFaults::missingHelpFile()
     }
     XSession x;
     QVERIFY2(x.ok(), qPrintable(x.error()));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(x.runtimeDir()));
+    x.askHelpHere();
     QVERIFY(x.start(bin.filePath(QStringLiteral("omenwick"))));
     const auto main = x.waitForWindow([](const XSession::Window &w) { return w.geometry.size() == QSize(368, 359); }, 20000);
     QVERIFY2(!main.id.isEmpty(), "no main window");

@@ -136,10 +136,7 @@ private slots:
     {
         XSession x;
         QVERIFY2(x.ok(), qPrintable(x.error()));
-        // The viewer's socket is the session's: its runtime folder and display.
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(x.runtimeDir()));
-        qputenv("DISPLAY", x.display().toLocal8Bit());
-        qunsetenv("WAYLAND_DISPLAY");
+        x.askHelpHere();
         QVERIFY(x.start(QDir(root()).filePath(QStringLiteral("usr/bin/omenwick"))));
         const auto main = x.waitForWindow([](const XSession::Window &w) { return w.geometry.size() == QSize(368, 359); }, 20000);
         QVERIFY2(!main.id.isEmpty(), "no main window");
