@@ -295,23 +295,31 @@ QString Monkey::run()
                      .arg(m_seed)
                      .arg(FocusName(m_focus))
                      .arg(m_events));
-    QElapsedTimer clock;
-    clock.start();
-    m_deadline = qEnvironmentVariableIntValue("OMENWICK_MONKEY_DEADLINE") > 0 ? qEnvironmentVariableIntValue("OMENWICK_MONKEY_DEADLINE") * 1000 : 90000;
+    // Stuck: no event for this long (a page printing takes a second or two).
+    m_stuckMs = qEnvironmentVariableIntValue("OMENWICK_MONKEY_STUCK") > 0
+        ? qEnvironmentVariableIntValue("OMENWICK_MONKEY_STUCK") * 1000
+        : 30000;
     qApp->installEventFilter(this);
     m_baselineWindows = int(QApplication::topLevelWidgets().size());
+    QElapsedTimer sinceEvent;
+    sinceEvent.start();
+    int lastEvent = m_stepIndex;
     QTimer watchdog;
     QObject::connect(&watchdog, &QTimer::timeout, this, [&] {
-        if (clock.elapsed() < m_deadline)
+        if (m_stepIndex != lastEvent) {
+            lastEvent = m_stepIndex;
+            sinceEvent.restart();
+        }
+        if (sinceEvent.elapsed() < m_stuckMs)
             return;
+        sinceEvent.restart();
         if (!m_draining) {
-            fault(QStringLiteral("the run did not end within %1 s (front window %2, %3, loop level %4, %5 events under way)")
-                      .arg(m_deadline / 1000)
+            fault(QStringLiteral("no event for %1 s (front window %2, %3, loop level %4, %5 events under way)")
+                      .arg(m_stuckMs / 1000)
                       .arg(nameOf(frontWindow()), printing() ? QStringLiteral("printing") : QStringLiteral("not printing"))
                       .arg(QThread::currentThread()->loopLevel())
                       .arg(m_inProgress.size()));
             m_draining = true;
-            m_deadline += 20000;
         } else {
             // Nothing winds it up: end every loop and let the windows go.
             m_finished = true;

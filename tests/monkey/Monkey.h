@@ -132,5 +132,5 @@ private:
     QList<QPair<QPointer<QWidget>, int>> m_seen;
     QPointer<QWidget> m_lastBox;
     int m_baselineWindows = 0;
-    qint64 m_deadline = 0;
+    int m_stuckMs = 0;
 };

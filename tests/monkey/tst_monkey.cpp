@@ -93,9 +93,15 @@ void tst_Monkey::run_data()
     QTest::addColumn<uint>("seed");
     QTest::addColumn<int>("events");
 
+#if defined(__SANITIZE_ADDRESS__)
+    // Some twenty times slower under the sanitizers.
+    const int eventsEach = 1000;
+#else
+    const int eventsEach = 10000;
+#endif
     const int events = qEnvironmentVariableIsSet("OMENWICK_MONKEY_EVENTS")
         ? qEnvironmentVariableIntValue("OMENWICK_MONKEY_EVENTS")
-        : 10000;
+        : eventsEach;
     if (qEnvironmentVariableIsSet("OMENWICK_MONKEY_SEED")) {
         const uint seed = qgetenv("OMENWICK_MONKEY_SEED").toUInt();
         const QString focus = qEnvironmentVariableIsSet("OMENWICK_MONKEY_FOCUS")
