@@ -280,8 +280,9 @@ inline Endpoint endpoint()
 {
     Endpoint e;
     const QByteArray uid = QByteArray::number(::getuid());
-    const QByteArray name = "omenwick-help-" + displayKey();
-    e.abstractName = "omenwick-help-" + uid + '-' + displayKey();
+    const QByteArray display = displayKey();
+    const QByteArray name = "omenwick-help-" + display;
+    e.abstractName = "omenwick-help-" + uid + '-' + display;
     QByteArrayList folders;
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (runtime.startsWith('/'))
@@ -308,6 +309,13 @@ inline Endpoint endpoint()
         e.socketPath = e.folder + '/' + name + ".sock";
     return e;
 }
+
+// How long a viewer that holds the lock may take to listen before it counts
+// as one that takes no requests.
+inline constexpr int ListenMs = 3000;
+// omenwick-help's exit code when another viewer of this user and display is
+// open but takes no requests.
+inline constexpr int ExitViewerUnreachable = 3;
 
 // The process id of the viewer that holds the endpoint's lock (0 when it
 // wrote none yet); nothing when no viewer holds it. Asks without locking.

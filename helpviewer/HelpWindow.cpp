@@ -300,9 +300,9 @@ HelpWindow::HelpWindow(QStringList searchFolders, QWidget *parent)
     connect(m_browser, &QTextBrowser::anchorClicked, this, &HelpWindow::followLink);
     connect(m_browser, &QTextBrowser::sourceChanged, this, &HelpWindow::topicShown);
     connect(m_browser, qOverload<const QUrl &>(&QTextBrowser::highlighted), this, [this](const QUrl &url) {
-        const auto key = m_file && !url.isEmpty() ? m_file->resolveLink(url) : std::nullopt;
-        if (key)
-            statusBar()->showMessage(QStringLiteral("Go to: %1").arg(m_file->topic(*key)->title));
+        const QString title = url.isEmpty() ? QString() : m_browser->linkTitle(url);
+        if (!title.isEmpty())
+            statusBar()->showMessage(QStringLiteral("Go to: %1").arg(title));
         else
             statusBar()->clearMessage();
     });

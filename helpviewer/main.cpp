@@ -25,9 +25,6 @@ const char Usage[] = "usage: omenwick-help [--context N | --contents | --quit] [
                      "looked for beside this program and in " OMENWICK_HELPDIR ".\n";
 const char Version[] = "omenwick-help " OMENWICK_VERSION "\n";
 
-// Another viewer of this user and display is open but takes no requests.
-constexpr int ExitViewerUnreachable = 3;
-
 // Beside the executable (the build tree), the data folder of the prefix it is
 // installed in (a moved installation), then the configured data folder.
 QStringList searchFolders()
@@ -92,12 +89,12 @@ int main(int argc, char *argv[])
     // lock may be starting: give it the time to listen.
     ViewerLock lock;
     ViewerLock::State locked = lock.tryLock(endpoint);
-    for (QElapsedTimer clock; locked == ViewerLock::Held; locked = lock.tryLock(endpoint)) {
-        if (!clock.isValid())
-            clock.start();
+    QElapsedTimer clock;
+    clock.start();
+    for (; locked == ViewerLock::Held; locked = lock.tryLock(endpoint)) {
         if (handOver())
             return 0;
-        if (clock.elapsed() > 3000) {
+        if (clock.elapsed() > ListenMs) {
             const auto holder = lockHolder(endpoint);
             std::fprintf(stderr, "omenwick-help: the help viewer that is open (process %lld) takes no requests\n",
                          holder ? *holder : 0LL);

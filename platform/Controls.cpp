@@ -58,6 +58,15 @@ bool ReachableByClick(const QWidget *control)
     return hit == control || control->isAncestorOf(hit);
 }
 
+namespace {
+// A click from the keyboard or a screen reader, as a mouse click would be.
+void ClickIfReachable(QWidget *control, const TNotifyEvent &onClick)
+{
+    if (onClick && ReachableByClick(control))
+        Guarded([&] { onClick(control); });
+}
+}
+
 // ---- TImage
 
 TImage::TImage(QWidget *parent)
@@ -147,8 +156,7 @@ void TImage::mouseReleaseEvent(QMouseEvent *event)
 
 void TImage::Click()
 {
-    if (OnClick && ReachableByClick(this))
-        Guarded([this] { OnClick(this); });
+    ClickIfReachable(this, OnClick);
 }
 
 // ---- TLabel
@@ -210,8 +218,7 @@ void TLabel::mouseReleaseEvent(QMouseEvent *event)
 
 void TLabel::Click()
 {
-    if (OnClick && ReachableByClick(this))
-        Guarded([this] { OnClick(this); });
+    ClickIfReachable(this, OnClick);
 }
 
 // ---- TPanel

@@ -31,14 +31,13 @@ QImage decodeBitmap(const uchar *data, qint64 size)
 {
     const auto u16 = [data](qint64 at) { return qFromLittleEndian<quint16>(data + at); };
     const auto u32 = [data](qint64 at) { return qFromLittleEndian<quint32>(data + at); };
-    if (size < 54 || data[0] != 'B' || data[1] != 'M' || u32(14) < 40)
+    if (!ofOurKind(data, size))
         return {};
     const qint64 pixels = u32(10);
     const qint32 width = qint32(u32(18));
     const qint32 height = qint32(u32(22));
     const int bits = u16(28);
-    if (u16(26) != 1 || u32(30) != 0 || (bits != 4 && bits != 8) || width <= 0 || height <= 0 || width > 4096
-        || height > 4096)
+    if (width <= 0 || height <= 0 || width > 4096 || height > 4096)
         return {};
     const qint64 colours = u32(46) ? u32(46) : (1 << bits);
     const qint64 palette = 14 + u32(14);

@@ -41,12 +41,8 @@ QString &viewerProgram()
 // A viewer that does not answer in this time is taken to have the request.
 constexpr int ConnectMs = 1000;
 constexpr int ReplyMs = 2000;
-// How long a viewer that holds the lock may take to listen, and how long a
-// viewer just started is watched for failing.
-constexpr int ListenMs = 3000;
+// How long a viewer just started is watched for failing.
 constexpr int StartMs = 5000;
-// The viewer's exit code for another viewer that is open but takes no requests.
-constexpr int ExitViewerUnreachable = 3;
 
 std::optional<help::Request> requestFor(const QString &helpFile, unsigned command, unsigned long data)
 {
@@ -93,7 +89,8 @@ QString errorText(int error)
 
 struct Job {
     help::Request request;
-    QString viewer;   // empty when none was found
+    QString viewer;   // the program to start; empty for the one findViewer finds
+    QString appDir;   // the program's folder, where findViewer looks first
 };
 
 // Requests go out on a thread of their own, one at a time. A request made
@@ -189,9 +186,9 @@ private:
         // runs): it is starting, or it cannot take requests. Never a second.
         auto holder = help::lockHolder(help::endpoint());
         if (holder || startedRuns()) {
-            for (QElapsedTimer clock; !clock.isValid() || clock.elapsed() < ListenMs;) {
-                if (!clock.isValid())
-                    clock.start();
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < help::ListenMs) {
                 if (!pause(100))
                     return;
                 if (reached(job.request)) {
@@ -212,13 +209,16 @@ private:
 
     void start(const Job &job)
     {
-        if (job.viewer.isEmpty()) {
+        // Looked for only when one is to start, and here: a slow PATH holds
+        // up no window.
+        const QString viewer = job.viewer.isEmpty() ? help::findViewer(job.appDir) : job.viewer;
+        if (viewer.isEmpty()) {
             cannotStart(QStringLiteral("The help viewer %1 could not be started: it is neither beside Omenwick nor on "
                                        "the PATH")
                             .arg(QLatin1String(help::ViewerProgram)));
             return;
         }
-        QByteArrayList args{QFile::encodeName(job.viewer)};
+        QByteArrayList args{QFile::encodeName(viewer)};
         for (const QString &a : help::toArguments(job.request))
             args << a.toLocal8Bit();
         std::vector<char *> argv;
@@ -239,14 +239,14 @@ private:
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        const QByteArray folder = QFile::encodeName(QFileInfo(job.viewer).absolutePath());
+        const QByteArray folder = QFile::encodeName(QFileInfo(viewer).absolutePath());
         posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
         pid_t pid = 0;
         const int error = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
         if (error) {
-            cannotStart(QStringLiteral("The help viewer %1 could not be started: %2").arg(job.viewer, errorText(error)));
+            cannotStart(QStringLiteral("The help viewer %1 could not be started: %2").arg(viewer, errorText(error)));
             return;
         }
         m_started[help::displayKey()] = pid;
@@ -259,11 +259,11 @@ private:
                 m_started[help::displayKey()] = 0;
                 if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
                     return; // it handed the request to a viewer that started meanwhile
-                if (WIFEXITED(status) && WEXITSTATUS(status) == ExitViewerUnreachable)
+                if (WIFEXITED(status) && WEXITSTATUS(status) == help::ExitViewerUnreachable)
                     unreachable(help::lockHolder(help::endpoint()).value_or(0));
                 else
                     cannotStart(QStringLiteral("The help viewer %1 could not be started: it ended at once (%2)")
-                                    .arg(job.viewer,
+                                    .arg(viewer,
                                          WIFEXITED(status) ? QStringLiteral("exit code %1").arg(WEXITSTATUS(status))
                                                            : QStringLiteral("signal %1").arg(WTERMSIG(status))));
                 return;
@@ -344,7 +344,6 @@ bool WinHelp(QWidget *owner, const QString &helpFile, unsigned command, unsigned
         qAddPostRoutine([] { client().stop(); });
         stopsWithTheApplication = true;
     }
-    client().post({*request, viewerProgram().isEmpty() ? help::findViewer(QCoreApplication::applicationDirPath())
-                                                       : viewerProgram()});
+    client().post({*request, viewerProgram(), QCoreApplication::applicationDirPath()});
     return true;
 }
