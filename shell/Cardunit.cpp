@@ -182,7 +182,7 @@ void TForm1::ExitBtnClick(QObject *)
 
 void TForm1::About1Click(QObject *)
 {
-    MessageDlg(QStringLiteral("Omenwick") + QLatin1Char(' ') + QStringLiteral("1.1a"), mtInformation, mbOK, 12);
+    MessageDlg(QStringLiteral("Omenwick") + QLatin1Char(' ') + QStringLiteral(OMENWICK_VERSION), mtInformation, mbOK, 12);
 }
 
 void TForm1::FormClose(TCloseAction &action)

@@ -46,7 +46,7 @@ TSplashForm::TSplashForm(QWidget *owner)
 
 void TSplashForm::FormCreate()
 {
-    Label2->SetCaption(QStringLiteral("Version 1.1a"));
+    Label2->SetCaption(QStringLiteral("Version " OMENWICK_VERSION));
 }
 
 void TSplashForm::Timer1Timer(QObject *)

@@ -77,39 +77,45 @@ Canvas stopIcon()
 
 // The desktop icons: MAINICON's signs on a transparent ground, drawn anew
 // at each size a desktop asks for, so none is a blurred scaling of another.
-// Up to 32 pixels they are pixel patterns; above, outlines with smooth edges.
-// A light rim shows the dark club on a dark panel, a shadow the light rim
-// on a light one.
+// Every size is one sticker: each sign a shaded face inside a dark edge of
+// its own colour, and a light rim round all. Up to 32 pixels the signs are
+// laid pixel by pixel so their edges stay sharp; above, they are outlines
+// with smooth edges. The light rim shows the dark club on a dark panel.
 
 namespace {
 
 constexpr Rgba rimColour{244, 244, 244, 255};
 constexpr Rgba inkColour{16, 16, 16, 255};
-constexpr Rgba redColour{226, 24, 32, 255};
-constexpr Rgba yellowColour{255, 214, 0, 255};
+constexpr Rgba heartEdge{128, 0, 10, 255};
 
-// Smaller sizes, where the 32-pixel signs would lose their shapes; the
-// 16-pixel heart is the one under a card's index.
-const Pattern club16{
-    "..###..",
-    ".#####.",
-    "..###..",
-    "#######",
-    "#######",
-    "##.#.##",
-    "...#...",
-    "..###..",
+// The faces, shaded from top to bottom.
+struct Face {
+    Rgba top, bottom;
 };
+constexpr Face clubFace{{84, 84, 92, 255}, {20, 20, 24, 255}};
+constexpr Face heartFace{{255, 96, 96, 255}, {204, 14, 24, 255}};
+constexpr Face questionFace{{255, 240, 128, 255}, {246, 190, 0, 255}};
+
+Rgba shade(Face f, double y, double y0, double y1)
+{
+    const double t = std::clamp((y - y0) / (y1 - y0), 0.0, 1.0);
+    const auto m = [t](std::uint8_t a, std::uint8_t b) { return std::uint8_t(std::lround(a + (b - a) * t)); };
+    return {m(f.top.r, f.bottom.r), m(f.top.g, f.bottom.g), m(f.top.b, f.bottom.b), 255};
+}
+
+// Smaller sizes, where the 32-pixel signs would lose their shapes. At 16
+// pixels the club and the heart are the ones under a card's index, and the
+// question mark stands aside so that the club keeps its stem and lobes;
+// there a dark edge would leave a sign no face, so only the faces shade.
 const Pattern question16{
-    ".KKKKK.",
-    "KYYYYYK",
-    "KYKKKYK",
-    "KKK.KYK",
-    "..KKYYK",
-    "..KYYK.",
-    "..KKKK.",
-    "..KYK..",
-    "..KKK..",
+    "KKKKK",
+    "KYYYK",
+    "KKKYK",
+    ".KYYK",
+    ".KYK.",
+    ".KKK.",
+    ".KYK.",
+    ".KKK.",
 };
 
 const Pattern club22{
@@ -157,8 +163,9 @@ struct Placed {
     int x, y;
 };
 
-// A small icon: the signs, a light rim round the question mark where it
-// lies over them, and a light rim round all, one pixel, corners included.
+// A small icon: the club and the heart, each with a dark edge where it
+// meets what is not itself; a light rim round the question mark where it
+// lies over them; and a light rim round all, one pixel, corners included.
 RgbaImage pixelIcon(int size, int offset, Placed club, Placed heart, Placed question)
 {
     enum Cell : char { empty, clubCell, heartCell, rimCell, inkCell, faceCell };
@@ -198,16 +205,36 @@ RgbaImage pixelIcon(int size, int offset, Placed club, Placed heart, Placed ques
     put(question, [](char ch) { return ch == 'Y' ? faceCell : inkCell; });
     rim([&](int x, int y) { return cell(x, y) != empty && cell(x, y) != rimCell; }, [](Cell c) { return c == empty; });
 
+    // A sign's edge: its cells with a side on anything else.
+    const auto edge = [&](int x, int y) {
+        if (size < 22)
+            return false;
+        const Cell c = cell(x, y);
+        for (const auto& [i, j] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}})
+            if (!inside(x + i, y + j) || cell(x + i, y + j) != c)
+                return true;
+        return false;
+    };
+    // The faces shade over the rows each sign covers.
+    const auto rows = [&](Placed p) { return std::pair{offset + p.y, offset + p.y + p.pattern.height() - 1}; };
+    const auto [clubTop, clubBottom] = rows(club);
+    const auto [heartTop, heartBottom] = rows(heart);
+    const auto [questionTop, questionBottom] = rows(question);
+
     RgbaImage icon(size, size);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             switch (cell(x, y)) {
             case empty: break;
             case clubCell:
+                icon.over(x, y, edge(x, y) ? inkColour : shade(clubFace, y, clubTop, clubBottom), 1);
+                break;
+            case heartCell:
+                icon.over(x, y, edge(x, y) ? heartEdge : shade(heartFace, y, heartTop, heartBottom), 1);
+                break;
             case inkCell: icon.over(x, y, inkColour, 1); break;
-            case heartCell: icon.over(x, y, redColour, 1); break;
             case rimCell: icon.over(x, y, rimColour, 1); break;
-            case faceCell: icon.over(x, y, yellowColour, 1); break;
+            case faceCell: icon.over(x, y, shade(questionFace, y, questionTop, questionBottom), 1); break;
             }
         }
     return icon;
@@ -306,13 +333,6 @@ private:
     double unit_;
 };
 
-Rgba shade(Rgba top, Rgba bottom, double y, double y0, double y1)
-{
-    const double t = std::clamp((y - y0) / (y1 - y0), 0.0, 1.0);
-    const auto m = [t](std::uint8_t a, std::uint8_t b) { return std::uint8_t(std::lround(a + (b - a) * t)); };
-    return {m(top.r, bottom.r), m(top.g, bottom.g), m(top.b, bottom.b), 255};
-}
-
 RgbaImage smoothIcon(int size)
 {
     using namespace shapes;
@@ -342,14 +362,14 @@ RgbaImage smoothIcon(int size)
     o.paint(icon, o.coverage(all), [](double) { return rimColour; });
     o.paint(icon, o.coverage(club), [](double) { return inkColour; });
     o.paint(icon, o.coverage(o.shrunk(club, line)),
-            [](double y) { return shade({84, 84, 92, 255}, {20, 20, 24, 255}, y, 2, 16); });
-    o.paint(icon, o.coverage(heart), [](double) { return Rgba{128, 0, 10, 255}; });
+            [](double y) { return shade(clubFace, y, 2, 16); });
+    o.paint(icon, o.coverage(heart), [](double) { return heartEdge; });
     o.paint(icon, o.coverage(o.shrunk(heart, line)),
-            [](double y) { return shade({255, 96, 96, 255}, {204, 14, 24, 255}, y, 4, 16); });
+            [](double y) { return shade(heartFace, y, 4, 16); });
     o.paint(icon, o.coverage(o.grown(question, line)), [](double) { return rimColour; });
     o.paint(icon, o.coverage(question), [](double) { return inkColour; });
     o.paint(icon, o.coverage(o.shrunk(question, line)),
-            [](double y) { return shade({255, 240, 128, 255}, {246, 190, 0, 255}, y, 12, 30); });
+            [](double y) { return shade(questionFace, y, 12, 30); });
     return icon;
 }
 
@@ -359,7 +379,7 @@ RgbaImage desktopIcon(int size)
 {
     using namespace iconsigns;
     switch (size) {
-    case 16: return pixelIcon(16, 0, {club16, 1, 1}, {cornerSign(Suit::hearts), 8, 2}, {question16, 4, 6});
+    case 16: return pixelIcon(16, 0, {cornerSign(Suit::clubs), 1, 1}, {cornerSign(Suit::hearts), 8, 1}, {question16, 10, 7});
     // One drawing for both: the 24-pixel icon has a pixel of room round it.
     case 22:
     case 24: return pixelIcon(size, (size - 22) / 2, {club22, 1, 1}, {heart22, 11, 2}, {question22, 6, 7});
