@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QThread>
 #include <QTimer>
@@ -19,26 +20,37 @@ using namespace omenwick::help;
 
 namespace {
 
-const char Usage[] = "usage: omenwick-help [--context N | --contents | --quit] [FILE]\n"
-                     "       omenwick-help --help | --version\n"
-                     "Shows topic N, or the contents, of the help file FILE (default OMENWICK.HLP),\n"
-                     "looked for beside this program and in " OMENWICK_HELPDIR ".\n";
 const char Version[] = "omenwick-help " OMENWICK_VERSION "\n";
 
 // Beside the executable (the build tree), the data folder of the prefix it is
-// installed in (a moved installation), then the configured data folder.
+// installed in (a moved installation), then the configured data folder. Asked
+// of the kernel, as --help needs them before the application exists.
 QStringList searchFolders()
 {
-    const QString appDir = QCoreApplication::applicationDirPath();
-    return {appDir, QDir::cleanPath(appDir + QStringLiteral("/" OMENWICK_HELPDIR_FROM_BINDIR)),
-            QStringLiteral(OMENWICK_HELPDIR)};
+    const QString appDir = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path();
+    QStringList folders{appDir, QDir::cleanPath(appDir + QStringLiteral("/" OMENWICK_HELPDIR_FROM_BINDIR)),
+                        QStringLiteral(OMENWICK_HELPDIR)};
+    folders.removeDuplicates();
+    return folders;
+}
+
+// The usage, naming the folders this copy of the viewer looks in.
+QByteArray usage()
+{
+    QByteArray text = "usage: omenwick-help [--context N | --contents | --quit] [FILE]\n"
+                      "       omenwick-help --help | --version\n"
+                      "Shows topic N, or the contents, of the help file FILE (default OMENWICK.HLP),\n"
+                      "a name without a folder looked for in\n";
+    for (const QString &folder : searchFolders())
+        text += "  " + QFile::encodeName(folder) + '\n';
+    return text;
 }
 
 // Prints the usage or the version for these arguments; false for others.
 bool printedInfo(const QStringList &args)
 {
     if (args == QStringList{QStringLiteral("--help")})
-        std::fputs(Usage, stdout);
+        std::fputs(usage().constData(), stdout);
     else if (args == QStringList{QStringLiteral("--version")})
         std::fputs(Version, stdout);
     else
@@ -69,7 +81,7 @@ int main(int argc, char *argv[])
     QString error;
     const auto request = fromArguments(args, &error);
     if (!request) {
-        std::fprintf(stderr, "omenwick-help: %s\n%s", qPrintable(error), Usage);
+        std::fprintf(stderr, "omenwick-help: %s\n%s", qPrintable(error), usage().constData());
         return 2;
     }
 

@@ -1,5 +1,6 @@
-// The Debian package, built by CPack from this build into a temporary folder
-// and unpacked there with dpkg -x as into a root of its own.
+// The Debian package, built by CPack from this build into a temporary folder,
+// checked by lintian, installed there with dpkg --root into a root of its own,
+// run from there and removed again.
 
 #include "helpviewer/HelpProtocol.h"
 #include "tests/InstalledFiles.h"
@@ -15,9 +16,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 namespace help = omenwick::help;
 
 namespace {
+
+// The package's maintainer is whoever makes it; this test's is no one.
+const QString Maintainer = QStringLiteral("Omenwick package test <package-test@omenwick.invalid>");
 
 struct Run {
     int exitCode = -1;
@@ -60,6 +66,29 @@ class TestPackage : public QObject {
     QString m_deb;
 
     QString root() const { return m_work.filePath(QStringLiteral("root")); }
+    Run dpkg(QStringList args) const
+    {
+        // The root holds none of the libraries the package depends on: the
+        // programs run on this machine's.
+        args.prepend(QStringLiteral("--root=") + root());
+        args.prepend(QStringLiteral("--force-depends"));
+        if (geteuid() != 0)
+            args.prepend(QStringLiteral("--force-not-root"));
+        return run(QStringLiteral("dpkg"), args);
+    }
+    // Every file and folder under the root but dpkg's own database.
+    QStringList rootEntries(QDir::Filters filters) const
+    {
+        QStringList found;
+        QDirIterator it(root(), filters | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = QDir(root()).relativeFilePath(it.next());
+            if (path != u"var" && path != u"var/lib" && path != u"var/log" && !path.startsWith(u"var/lib/dpkg"))
+                found << path;
+        }
+        found.sort();
+        return found;
+    }
     QString field(const QString &name) const { return run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), m_deb, name}).out.trimmed(); }
 
 private slots:
@@ -73,15 +102,52 @@ private slots:
 
         const Run cpack = run(QStringLiteral(OMENWICK_CPACK), {QStringLiteral("-G"), QStringLiteral("DEB"),
                                                                QStringLiteral("--config"), QStringLiteral(OMENWICK_CPACK_CONFIG),
-                                                               QStringLiteral("-B"), m_work.filePath(QStringLiteral("out"))});
+                                                               QStringLiteral("-B"), m_work.filePath(QStringLiteral("out")),
+                                                               QStringLiteral("-D"), QStringLiteral("CPACK_DEBIAN_PACKAGE_MAINTAINER=") + Maintainer});
         QVERIFY2(cpack.exitCode == 0, qPrintable(cpack.out));
         QCOMPARE(digest(manifest), before);
 
         const QString arch = run(QStringLiteral("dpkg"), {QStringLiteral("--print-architecture")}).out.trimmed();
         m_deb = m_work.filePath(QStringLiteral("out/omenwick_%1_%2.deb").arg(QStringLiteral(OMENWICK_VERSION), arch));
         QVERIFY2(QFileInfo::exists(m_deb), qPrintable(cpack.out));
-        const Run unpack = run(QStringLiteral("dpkg"), {QStringLiteral("-x"), m_deb, root()});
-        QVERIFY2(unpack.exitCode == 0, qPrintable(unpack.out));
+
+        // An empty dpkg database makes a root of its own.
+        for (const char *folder : {"var/lib/dpkg/info", "var/lib/dpkg/updates", "var/lib/dpkg/triggers", "var/log"})
+            QVERIFY(QDir().mkpath(QDir(root()).filePath(QLatin1String(folder))));
+        for (const char *file : {"var/lib/dpkg/status", "var/lib/dpkg/available"})
+            QVERIFY(QFile(QDir(root()).filePath(QLatin1String(file))).open(QIODevice::WriteOnly));
+        const Run install = dpkg({QStringLiteral("--install"), m_deb});
+        QVERIFY2(install.exitCode == 0, qPrintable(install.out));
+    }
+
+    // Nothing above lintian's infos, the mistakes a distribution would
+    // refuse the package for, missing hardening among them.
+    void lintianFindsNothing()
+    {
+        const Run lintian = run(QStringLiteral("lintian"), {QStringLiteral("--no-tag-display-limit"), m_deb});
+        static const QRegularExpression serious(QStringLiteral("^[EWX]: .*$"), QRegularExpression::MultilineOption);
+        QVERIFY2(!serious.match(lintian.out).hasMatch(), qPrintable(lintian.out));
+        QVERIFY2(lintian.exitCode == 0, qPrintable(lintian.out));
+    }
+
+    // Debian's hardening in both programs. Fortify can only show in a
+    // program with a call whose buffer the compiler could size: the viewer
+    // has one, so the flags are in the build.
+    void programsAreHardened()
+    {
+        int fortified = 0;
+        for (const char *program : {"usr/bin/omenwick", "usr/bin/omenwick-help"}) {
+            const Run check = run(QStringLiteral("hardening-check"), {QDir(root()).filePath(QLatin1String(program))});
+            for (const char *feature : {"Position Independent Executable: yes", "Stack protected: yes",
+                                        "Read-only relocations: yes", "Immediate binding: yes"})
+                QVERIFY2(check.out.contains(QLatin1String(feature)), qPrintable(check.out));
+            if (check.out.contains(QStringLiteral("Fortify Source functions: yes")))
+                ++fortified;
+            else
+                QVERIFY2(check.out.contains(QStringLiteral("Fortify Source functions: no, only unprotected functions found")),
+                         qPrintable(check.out));
+        }
+        QVERIFY(fortified > 0);
     }
 
     void fields_data()
@@ -96,9 +162,9 @@ private slots:
         for (const char *library : {"libc6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libcups2",
                                     "fonts-liberation"})
             QTest::addRow("depends on %s", library) << "Depends" << QStringLiteral("(^|, )%1( \\(|,|$)").arg(QLatin1String(library));
-        QTest::newRow("maintainer") << "Maintainer" << "^[^<]+ <[^@>]+@[^>]+>$";
-        QTest::newRow("homepage") << "Homepage"
-                                  << QStringLiteral("^%1$").arg(QRegularExpression::escape(metainfo(QStringLiteral("<url type=\"homepage\">([^<]+)<"))));
+        QTest::newRow("maintainer") << "Maintainer" << QStringLiteral("^%1$").arg(QRegularExpression::escape(Maintainer));
+        // Only where the build was told one.
+        QTest::newRow("homepage") << "Homepage" << QStringLiteral("^%1$").arg(QRegularExpression::escape(QStringLiteral(OMENWICK_HOMEPAGE)));
         QTest::newRow("summary") << "Description"
                                  << QStringLiteral("^%1\\n").arg(QRegularExpression::escape(metainfo(QStringLiteral("<summary>([^<]+)<"))));
     }
@@ -121,18 +187,19 @@ private slots:
             QCOMPARE(file.isExecutable(), f.executable);
             expected << f.path;
         }
-        QStringList found;
-        QDirIterator it(root(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            found << QDir(root()).relativeFilePath(it.next());
         expected.sort();
-        found.sort();
-        QCOMPARE(found, expected);
+        QCOMPARE(rootEntries(QDir::Files), expected);
+        // dpkg knows them all as the package's.
+        const Run listed = run(QStringLiteral("dpkg-query"), {QStringLiteral("--admindir=") + root() + QStringLiteral("/var/lib/dpkg"),
+                                                              QStringLiteral("--listfiles"), QStringLiteral("omenwick")});
+        QCOMPARE(listed.exitCode, 0);
+        for (const QString &path : std::as_const(expected))
+            QVERIFY2(listed.out.contains(QStringLiteral("\n/") + path + QLatin1Char('\n')), qPrintable(path));
     }
 
-    // The unpacked program starts, and F1 brings up the unpacked viewer
-    // beside it, which finds the unpacked help file.
-    void unpackedProgramRuns()
+    // The installed program starts, and F1 brings up the installed viewer
+    // beside it, which finds the installed help file.
+    void installedProgramRuns()
     {
         XSession x;
         QVERIFY2(x.ok(), qPrintable(x.error()));
@@ -157,7 +224,7 @@ private slots:
         QCOMPARE(x.waitForExit(5000), 0);
     }
 
-    void unpackedViewerAnswers()
+    void installedViewerAnswers()
     {
         // Both without a display, as command-line conventions expect.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -170,6 +237,18 @@ private slots:
         const Run usage = run(viewerPath, {QStringLiteral("--help")}, 10000, env);
         QCOMPARE(usage.exitCode, 0);
         QVERIFY2(usage.out.startsWith(QStringLiteral("usage: omenwick-help")), qPrintable(usage.out));
+        // It names the folder the package put the help file in.
+        QVERIFY2(usage.out.contains(QStringLiteral("\n  ") + QDir(QFileInfo(root()).canonicalFilePath()).filePath(QStringLiteral("usr/share/omenwick")) + u'\n'),
+                 qPrintable(usage.out));
+    }
+
+    // Last: removing the package leaves nothing of it behind, no folder
+    // either, only dpkg's database.
+    void removalLeavesNothing()
+    {
+        const Run purge = dpkg({QStringLiteral("--purge"), QStringLiteral("omenwick")});
+        QVERIFY2(purge.exitCode == 0, qPrintable(purge.out));
+        QCOMPARE(rootEntries(QDir::AllEntries), QStringList());
     }
 };
 
