@@ -103,10 +103,10 @@ Rgba shade(Face f, double y, double y0, double y1)
     return {m(f.top.r, f.bottom.r), m(f.top.g, f.bottom.g), m(f.top.b, f.bottom.b), 255};
 }
 
-// Smaller sizes, where the 32-pixel signs would lose their shapes. At 16
-// pixels the club and the heart are the ones under a card's index, and the
-// question mark stands aside so that the club keeps its stem and lobes;
-// there a dark edge would leave a sign no face, so only the faces shade.
+// Smaller sizes, where the 32-pixel signs would lose their shapes. The club
+// is a card's, at 16 pixels the one under its index, at 22 and 24 a pip, and
+// the question mark stands aside so that the club keeps its lobes and stem.
+// At 16 a dark edge would leave a sign no face, so only the faces shade.
 const Pattern question16{
     "KKKKK",
     "KYYYK",
@@ -118,19 +118,6 @@ const Pattern question16{
     ".KKK.",
 };
 
-const Pattern club22{
-    "....###....",
-    "...#####...",
-    "...#####...",
-    "...#####...",
-    "....###....",
-    ".#########.",
-    "###########",
-    "###########",
-    ".###.#.###.",
-    "..##.#.##..",
-    "....###....",
-};
 const Pattern heart22{
     ".###..###.",
     "##########",
@@ -141,6 +128,7 @@ const Pattern heart22{
     "...####...",
     "....##....",
 };
+// Its dot shares an edge with the stem, to keep it short.
 const Pattern question22{
     "..KKKKKK..",
     ".KYYYYYYK.",
@@ -151,8 +139,6 @@ const Pattern question22{
     "....KYYYK.",
     "...KYYYK..",
     "...KYYK...",
-    "...KKKK...",
-    "..........",
     "...KKKK...",
     "...KYYK...",
     "...KKKK...",
@@ -382,7 +368,7 @@ RgbaImage desktopIcon(int size)
     case 16: return pixelIcon(16, 0, {cornerSign(Suit::clubs), 1, 1}, {cornerSign(Suit::hearts), 8, 1}, {question16, 10, 7});
     // One drawing for both: the 24-pixel icon has a pixel of room round it.
     case 22:
-    case 24: return pixelIcon(size, (size - 22) / 2, {club22, 1, 1}, {heart22, 11, 2}, {question22, 6, 7});
+    case 24: return pixelIcon(size, (size - 22) / 2, {pip(Suit::clubs), 1, 1}, {heart22, 11, 1}, {question22, 9, 9});
     case 32: return pixelIcon(32, 0, {club32, clubX, clubY}, {heart32, heartX, heartY}, {question32, questionX, questionY});
     default:
         if (size < 48 || size > 1024)
