@@ -132,7 +132,7 @@ private slots:
 
     // Debian's hardening in both programs. Fortify can only show in a
     // program with a call whose buffer the compiler could size: the viewer
-    // has one, so the flags are in the build.
+    // has one, so the flag is in the build (not in the sanitizer build's).
     void programsAreHardened()
     {
         int fortified = 0;
@@ -147,7 +147,7 @@ private slots:
                 QVERIFY2(check.out.contains(QStringLiteral("Fortify Source functions: no, only unprotected functions found")),
                          qPrintable(check.out));
         }
-        QVERIFY(fortified > 0);
+        QCOMPARE(fortified > 0, bool(OMENWICK_FORTIFY));
     }
 
     void fields_data()
