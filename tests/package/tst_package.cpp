@@ -76,14 +76,14 @@ class TestPackage : public QObject {
             args.prepend(QStringLiteral("--force-not-root"));
         return run(QStringLiteral("dpkg"), args);
     }
-    // Every file and folder under the root but dpkg's own database.
+    // Every file and folder under the root but dpkg's database and log.
     QStringList rootEntries(QDir::Filters filters) const
     {
         QStringList found;
         QDirIterator it(root(), filters | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = QDir(root()).relativeFilePath(it.next());
-            if (path != u"var" && path != u"var/lib" && path != u"var/log" && !path.startsWith(u"var/lib/dpkg"))
+            if (path != u"var" && path != u"var/lib" && !path.startsWith(u"var/lib/dpkg") && !path.startsWith(u"var/log"))
                 found << path;
         }
         found.sort();
