@@ -40,7 +40,7 @@ void tst_Startup::splashFirstThenMainWindowThenExit()
     QFETCH(QString, splashRequest);
     Application->SetHelpFile(QString());
     bool splashStayed = true;
-    QString className, iconText, captionWhenMainShows;
+    QString className, iconText, captionWhenMainShows, splashVersion;
 
     QElapsedTimer clock;
     qint64 splashAt = -1, splashGoneAt = -1, mainAt = -1;
@@ -57,6 +57,7 @@ void tst_Startup::splashFirstThenMainWindowThenExit()
                 splashAt = clock.elapsed();
                 splashModal = QApplication::activeModalWidget() == SplashForm;
                 helpFileDuringSplash = Application->HelpFile();
+                splashVersion = SplashForm->Label2->Caption();
                 TTimer *timer = SplashForm->Timer1;
                 timer->OnTimer = [&, timer, tick = timer->OnTimer](QObject *sender) {
                     ++ticks;
@@ -112,6 +113,7 @@ void tst_Startup::splashFirstThenMainWindowThenExit()
     QVERIFY(splashModal);
     QVERIFY(mainHiddenDuringSplash);
     QVERIFY(helpFileDuringSplash.isEmpty());
+    QCOMPARE(splashVersion, QStringLiteral("Version 1.1a"));
     QCOMPARE(ticks, 1);
     QVERIFY(timerStopped);
     // The timer runs from the splash's creation, after the clock started: the
