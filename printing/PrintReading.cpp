@@ -41,12 +41,12 @@ void putBack(TForm *form, QPoint place)
 
 void PrintReadingPage(const PrintedReading &r)
 {
+    const QPointer<QWidget> focus = focusIn(r.form);
     SetScreenCursor(crHourGlass);
     r.printBtn->setEnabled(false);
     r.cancelBtn->setEnabled(false);
     r.deck->hide();
     r.caption->hide();
-    const QPointer<QWidget> focus = focusIn(r.form);
     // Stretching the box scrolls it to its top; the user's line comes back.
     const int firstLine = r.m->verticalScrollBar()->value();
     r.m->SetBorderStyle(bsNoBorder);

@@ -40,6 +40,7 @@ private slots:
     }
     void cleanup()
     {
+        Application->SetErrorBoxHook([this](const QString &, const QString &text) { bench.errors << text; });
         SetScreenCursor(crDefault);
         bench.verifyClean(CardForm);
         QVERIFY(!dominoes && !DiceForm);
@@ -129,6 +130,7 @@ void tst_PrintJobs::failuresReported_data()
 
     for (const char *kind : {"three cards", "dice"}) {
         QTest::addRow("%s, queue refuses jobs", kind) << kind << "refused" << "The printer \"PDF\" did not take the page: ";
+        // Said once the print system gives the job up, the reading back already.
         QTest::addRow("%s, job lost after it was sent", kind) << kind << "lost" << "The printer \"Lost\" did not print the page: ";
         QTest::addRow("%s, no printer on the server", kind) << kind << "no printer" << "Printer selected is not valid.";
     }
@@ -156,8 +158,19 @@ void tst_PrintJobs::failuresReported()
 
     QVERIFY(runFinished(kind, [&](TForm *form) {
         const int height = form->Height();
+        QWidget *owner = nullptr;
+        Application->SetErrorBoxHook([&](const QString &, const QString &text) {
+            bench.errors << text;
+            owner = QApplication::activeModalWidget();
+        });
         pressPrint(form);
+        if (failure == QLatin1String("lost")) {
+            QVERIFY(form->findChild<TColorBtn *>(QStringLiteral("PrintBtn"))->isEnabled());
+            QTRY_COMPARE_WITH_TIMEOUT(bench.errors.size(), 1, 20000);
+        }
         QCOMPARE(bench.errors.size(), 1);
+        // The box belongs to the reading, which is still open.
+        QCOMPARE(owner, form);
         QVERIFY2(bench.errors.first().startsWith(message), qPrintable(bench.errors.first()));
         QVERIFY(bench.errors.first().endsWith(QLatin1Char('.')));
         QVERIFY(!bench.errors.first().endsWith(QLatin1String("..")));
@@ -172,6 +185,7 @@ void tst_PrintJobs::failuresReported()
         QCOMPARE(bench.errors.size(), 1);
     }));
     QVERIFY(cups->waitForPdf(20000));
+    QVERIFY(WaitForPrintJobs(20000));
     bench.errors.clear();
 }
 
