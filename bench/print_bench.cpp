@@ -24,6 +24,7 @@
 #include <thread>
 #include <cups/cups.h>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -91,19 +92,26 @@ double median(std::vector<double> v)
 using Clock = std::chrono::steady_clock;
 
 // When the newest job of the queue was given up, as seen by asking the print
-// system every 2 ms on a thread of its own.
+// system for its state every 2 ms on a thread of its own.
 Clock::time_point whenGivenUp(const char *queue, const std::atomic<bool> &stop)
 {
     cupsSetServer(nullptr);
+    cups_job_t *jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ALL);
+    int newest = 0;
+    for (int i = 0; i < count; ++i)
+        newest = std::max(newest, jobs[i].id);
+    cupsFreeJobs(count, jobs);
+    const std::string uri = "ipp://localhost/jobs/" + std::to_string(newest);
     while (!stop) {
-        cups_job_t *jobs = nullptr;
-        const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ALL);
-        int newest = -1;
-        for (int i = 0; i < count; ++i)
-            if (newest < 0 || jobs[i].id > jobs[newest].id)
-                newest = i;
-        const bool aborted = newest >= 0 && jobs[newest].state >= IPP_JSTATE_CANCELED && jobs[newest].state != IPP_JSTATE_COMPLETED;
-        cupsFreeJobs(count, jobs);
+        ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-state");
+        ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/jobs/");
+        ipp_attribute_t *state = response ? ippFindAttribute(response, "job-state", IPP_TAG_ENUM) : nullptr;
+        const int now = state ? ippGetInteger(state, 0) : 0;
+        const bool aborted = now == IPP_JSTATE_STOPPED || now == IPP_JSTATE_CANCELED || now == IPP_JSTATE_ABORTED;
+        ippDelete(response);
         if (aborted)
             return Clock::now();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -121,6 +121,10 @@ void tst_PrintQueues::pageAsItComesOut_data()
     QTest::newRow("Letter queue, landscape") << "Letter" << QStringList{"landscape"} << letter << sideways;
     QTest::newRow("Letter queue, orientation-requested=4") << "Letter" << QStringList{"orientation-requested=4"} << letter
                                                            << sideways;
+    // Shorter than the reading's text: it ends at the printable area's bottom.
+    QTest::newRow("Letter queue, the user's envelope, landscape")
+        << "Letter" << QStringList{"media=Env10", "landscape"} << QSize(px(297), px(684))
+        << QRect(QPoint(px(36), px(18)), QPoint(px(648), px(279)));
 }
 
 void tst_PrintQueues::pageAsItComesOut()
@@ -141,6 +145,7 @@ void tst_PrintQueues::pageAsItComesOut()
         QVERIFY2(cups->waitForOutput(q, 60000), qPrintable(kind));
         QImage page = pageOut(q);
         QVERIFY2(!page.isNull(), qPrintable(kind));
+        page.save(QStringLiteral(SHOT_DIR "/%1, %2.png").arg(QString::fromUtf8(QTest::currentDataTag()), kind));
         // Landscape comes out on the sheet turned; turned back, it reads as drawn.
         if (!upright && page.height() > page.width())
             page = page.transformed(QTransform().rotate(90));
@@ -160,6 +165,11 @@ void tst_PrintQueues::pageAsItComesOut()
                                   .arg(r.right() + 1 - printable.left())
                                   .arg(r.bottom() + 1 - printable.top()));
         };
+        // Nothing beyond the printable area.
+        const QRect all = inked(page, page.rect());
+        QVERIFY2(all.left() >= printable.left() - 1 && all.top() >= printable.top() - 1
+                     && all.right() <= printable.right() + 1 && all.bottom() <= printable.bottom() + 1,
+                 show(all));
         if (kind == QLatin1String("three cards")) {
             // Card slot 1 at its place from the printable area's corner.
             const QRect slot(printable.topLeft() + QPoint(440, 43), printable.topLeft() + QPoint(661, 339));
