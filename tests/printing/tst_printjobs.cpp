@@ -148,6 +148,9 @@ void tst_PrintJobs::failuresReported_data()
         QTest::addRow("%s, job lost after it was sent", kind) << kind << "lost" << "The printer \"Lost\" did not print the page: ";
         QTest::addRow("%s, no printer on the server", kind) << kind << "no printer" << "Printer selected is not valid.";
     }
+    // Never a silent other size.
+    QTest::newRow("three cards, the user's paper unknown") << "three cards" << "unknown paper"
+                                                           << "The printer \"PDF\" has no paper called \"Bogus\".";
     QTest::newRow("dominoes, queue refuses jobs") << "dominoes" << "refused" << "The printer \"PDF\" did not take the page: ";
 }
 
@@ -164,6 +167,8 @@ void tst_PrintJobs::failuresReported()
         QVERIFY(cups->rejectJobs(QStringLiteral("PDF")));
     } else if (failure == QLatin1String("lost")) {
         QVERIFY(cups->setDefault(QStringLiteral("Lost")));
+    } else if (failure == QLatin1String("unknown paper")) {
+        QVERIFY(cups->setUserOptions(QStringLiteral("PDF"), {QStringLiteral("media=Bogus")}));
     } else {
         empty = std::make_unique<PrivateCups>(QList<PrintQueue>{});
         QVERIFY2(empty->ok(), qPrintable(empty->error()));
@@ -194,6 +199,7 @@ void tst_PrintJobs::failuresReported()
 
         cups->acceptJobs(QStringLiteral("PDF"));
         cups->setDefault(QStringLiteral("PDF"));
+        cups->setUserOptions(QString(), {});
         cups->usePrivately();
         pressPrint(form);
         QCOMPARE(bench.errors.size(), 1);
