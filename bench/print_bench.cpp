@@ -222,7 +222,8 @@ int main(int argc, char **argv)
         }
         lateMs.push_back(std::chrono::duration<double, std::milli>(shown - givenUp).count());
     }
-    std::printf("%-34s %10.1f\n", "job given up to error box, ms", median(lateMs));
+    std::printf("%-34s %10.1f   (%.1f to %.1f)\n", "job given up to error box, ms", median(lateMs),
+                *std::min_element(lateMs.begin(), lateMs.end()), *std::max_element(lateMs.begin(), lateMs.end()));
     std::printf("target: within 1000 ms of the print system's word\n");
     // The slow queue's pages are left to the scheduler, which goes now.
     Application->SetErrorBoxHook([](const QString &, const QString &) {});
