@@ -7,7 +7,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
-#include <QMutex>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
