@@ -178,9 +178,13 @@ int main(int argc, char **argv)
     std::printf("target: three cards at most 3.00x the blank page; memory not growing with dpi\n\n");
 
     // The reading back on a fast and on a slow queue; a late failure seen.
-    PrivateCups cups({{QStringLiteral("PDF"), 300},
-                      {QStringLiteral("Slow"), 300, false, PrintQueue::Pdf, {}, 10},
-                      {QStringLiteral("Failing"), 300, false, PrintQueue::Pdf, {}, 2, true}});
+    // Failing queues whose word comes at moments spread over the program's
+    // quarter-second looks at a job, so the figure is not one lucky phase.
+    QList<PrintQueue> queues{{QStringLiteral("PDF"), 300}, {QStringLiteral("Slow"), 300, false, PrintQueue::Pdf, {}, 10}};
+    constexpr int failing = 5;
+    for (int i = 0; i < failing; ++i)
+        queues.append({QStringLiteral("Failing%1").arg(i), 300, false, PrintQueue::Pdf, {}, 2 + 0.05 * i, true});
+    PrivateCups cups(queues);
     if (!cups.ok()) {
         std::fprintf(stderr, "print_bench: %s\n", qPrintable(cups.error()));
         return 1;
@@ -196,21 +200,22 @@ int main(int argc, char **argv)
     for (int run = 0; run < runs; ++run)
         slowMs.push_back(measure(reading).ms);
     const double fast = median(fastMs), slow = median(slowMs);
-    std::printf("%-34s %10s\n", "press to reading restored", "median ms");
-    std::printf("%-34s %10.1f\n", "fast PDF queue", fast);
-    std::printf("%-34s %10.1f\n", "queue with a 10 s filter", slow);
+    std::printf("%-34s %10s\n", "", "median ms");
+    std::printf("%-34s %10.1f\n", "restored, fast PDF queue", fast);
+    std::printf("%-34s %10.1f\n", "restored, queue with a 10 s filter", slow);
     std::printf("target: the 10 s queue within 50 ms of the fast one: %+.1f ms\n\n", slow - fast);
 
-    cups.setDefault(QStringLiteral("Failing"));
     std::vector<double> lateMs;
     Clock::time_point shown;
     Application->SetErrorBoxHook([&](const QString &, const QString &) { shown = Clock::now(); });
-    for (int run = 0; run < std::min(runs, 5); ++run) {
+    for (int run = 0; run < failing; ++run) {
+        const QByteArray queue = "Failing" + QByteArray::number(run);
+        cups.setDefault(QString::fromLatin1(queue));
         shown = {};
         std::atomic<bool> stop = false;
         Clock::time_point givenUp;
         reading();
-        std::thread watch([&] { givenUp = whenGivenUp("Failing", stop); });
+        std::thread watch([&] { givenUp = whenGivenUp(queue.constData(), stop); });
         const auto deadline = Clock::now() + std::chrono::seconds(30);
         while (shown == Clock::time_point() && Clock::now() < deadline)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -222,7 +227,7 @@ int main(int argc, char **argv)
         }
         lateMs.push_back(std::chrono::duration<double, std::milli>(shown - givenUp).count());
     }
-    std::printf("%-34s %10.1f   (%.1f to %.1f)\n", "job given up to error box, ms", median(lateMs),
+    std::printf("%-34s %10.1f   (%.1f to %.1f)\n", "job given up to error box", median(lateMs),
                 *std::min_element(lateMs.begin(), lateMs.end()), *std::max_element(lateMs.begin(), lateMs.end()));
     std::printf("target: within 1000 ms of the print system's word\n");
     // The slow queue's pages are left to the scheduler, which goes now.

@@ -17,7 +17,7 @@ struct PrintQueue {
     bool broken = false; // takes jobs, then cannot deliver them
     Driver driver = Pdf;
     QByteArray pageSize = {}; // the queue's default paper (a PPD name); empty: the driver's
-    int filterSeconds = 0;   // a filter on the way that takes this long
+    double filterSeconds = 0; // a filter on the way that takes this long
     bool filterFails = false; // ... and then fails the job
 };
 
