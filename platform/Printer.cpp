@@ -451,25 +451,25 @@ public:
     // the folder's fault, not the printer's.
     void check()
     {
-        if (m_file.error() != QFileDevice::NoError) {
-            const int code = errno;
-            fail(code ? code : EIO, m_file.errorString());
-        }
+        if (m_file.error() != QFileDevice::NoError)
+            fail(m_file.errorString());
         char tail[32] = {};
         const off_t size = ::lseek(m_fd, 0, SEEK_END);
         if (size < qint64(sizeof tail) || ::pread(m_fd, tail, sizeof tail, size - off_t(sizeof tail)) != off_t(sizeof tail)
             || !QByteArray(tail, sizeof tail).contains("%%EOF"))
-            fail(ENOSPC);
+            fail(QStringLiteral("the page was not written whole"));
         if (::fsync(m_fd) != 0 && errno != EINVAL)
             fail(errno);
     }
 
 private:
-    [[noreturn]] static void fail(int code, const QString &text = {})
+    [[noreturn]] static void fail(int code) { fail(QString::fromLocal8Bit(std::strerror(code))); }
+    [[noreturn]] static void fail(QString reason)
     {
-        const QString reason = code == ENOSPC || code == EDQUOT || code == EFBIG
-            ? QStringLiteral("the folder is full")
-            : withoutFullStop(text.isEmpty() ? QString::fromLocal8Bit(std::strerror(code)) : text);
+        reason = withoutFullStop(reason);
+        for (const int full : {ENOSPC, EDQUOT})
+            if (reason == QString::fromLocal8Bit(std::strerror(full)))
+                reason = QStringLiteral("the disk is full");
         throw Exception(QStringLiteral("The page could not be written in the folder \"%1\": %2")
                             .arg(QDir::toNativeSeparators(QDir::tempPath()), reason));
     }
