@@ -2,21 +2,30 @@
 
 #include "platform/Application.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QImage>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QTemporaryFile>
+#include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <QtMath>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cups/cups.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <memory>
+#include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -24,26 +33,36 @@ namespace {
 // libraries) would cost a third of the program's start-up; it is loaded at
 // the first print instead.
 #define OMENWICK_CUPS_CALLS(X) \
-    X(cupsCopyDestInfo) \
     X(cupsDoRequest) \
-    X(cupsFindDestDefault) \
-    X(cupsFreeDestInfo) \
+    X(cupsEncryption) \
     X(cupsFreeDests) \
-    X(cupsGetDestMediaDefault) \
     X(cupsGetNamedDest) \
     X(cupsGetOption) \
+    X(cupsLastError) \
     X(cupsLastErrorString) \
     X(cupsPrintFile2) \
+    X(cupsServer) \
     X(cupsSetServer) \
     X(cupsUser) \
+    X(httpClose) \
+    X(httpConnect2) \
+    X(httpSetTimeout) \
     X(ippAddString) \
     X(ippAddStrings) \
     X(ippDelete) \
     X(ippFindAttribute) \
+    X(ippFindNextAttribute) \
+    X(ippGetCollection) \
+    X(ippGetCount) \
     X(ippGetInteger) \
     X(ippGetResolution) \
     X(ippGetString) \
-    X(ippNewRequest)
+    X(ippNewRequest) \
+    X(ippPort) \
+    X(pwgMediaForLegacy) \
+    X(pwgMediaForPPD) \
+    X(pwgMediaForPWG) \
+    X(pwgMediaForSize)
 
 struct CupsCalls {
 #define OMENWICK_DECLARE(name) decltype(&::name) name = nullptr;
@@ -66,7 +85,8 @@ CupsCalls loadCups()
     return calls;
 }
 
-// Loaded once; a load that failed is tried again at the next print.
+// Loaded once, on the program's thread; a load that failed is tried again at
+// the next print.
 const CupsCalls &Cups()
 {
     static const CupsCalls calls = loadCups();
@@ -75,6 +95,13 @@ const CupsCalls &Cups()
 
 struct IppDeleter {
     void operator()(ipp_t *ipp) const { Cups().ippDelete(ipp); }
+};
+using Ipp = std::unique_ptr<ipp_t, IppDeleter>;
+struct DestDeleter {
+    void operator()(cups_dest_t *dest) const { Cups().cupsFreeDests(1, dest); }
+};
+struct HttpDeleter {
+    void operator()(http_t *http) const { Cups().httpClose(http); }
 };
 
 int resolutionOverride = 0;
@@ -89,8 +116,13 @@ void reached(PrintStep step)
 
 // Printers whose resolution the print system does not tell get this one.
 constexpr int fallbackResolution = 300;
-// How long a job is followed before it counts as waiting in its queue.
-constexpr auto followFor = std::chrono::seconds(15);
+// How long the print system may keep silent before the print gives up.
+constexpr auto answerWithin = std::chrono::seconds(10);
+// How often a job that was handed over is looked at.
+constexpr auto lookEvery = std::chrono::milliseconds(250);
+
+const QString noAnswer = QStringLiteral("The print system does not answer");
+const QString wentAway = QStringLiteral("The print system stopped answering; the page may not have printed");
 
 [[noreturn]] void raiseNotValid()
 {
@@ -112,147 +144,481 @@ QString lastCupsError()
     return text.isEmpty() ? QStringLiteral("the print system gave no reason") : text;
 }
 
-struct DestDeleter {
-    void operator()(cups_dest_t *dest) const { Cups().cupsFreeDests(1, dest); }
-};
-struct InfoDeleter {
-    void operator()(cups_dinfo_t *info) const { Cups().cupsFreeDestInfo(info); }
-};
+// A connection of this thread's own to the print system, which gives up
+// waiting once `keepWaiting` says so. libcups keeps the server per thread, so
+// the client settings are read afresh here.
+struct Connection {
+    std::function<bool()> keepWaiting;
+    std::unique_ptr<http_t, HttpDeleter> http;
+    bool silent = false; // the print system took the connection but did not answer
 
-// The default printer and what it says of its paper.
-struct DefaultPrinter {
-    std::unique_ptr<cups_dest_t, DestDeleter> dest;
-    std::unique_ptr<cups_dinfo_t, InfoDeleter> info;
-    QString name;
+    explicit Connection(std::function<bool()> wait) : keepWaiting(std::move(wait)) {}
 
-    DefaultPrinter()
+    // The server the client settings name, or the one given.
+    bool open(const QByteArray &server = {})
     {
-        dest.reset(Cups().cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
-        if (!dest)
-            raiseNotValid();
-        info.reset(Cups().cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest.get()));
-        if (!info)
-            raiseNotValid();
-        name = QString::fromUtf8(dest->name);
+        http.reset();
+        Cups().cupsSetServer(server.isEmpty() ? nullptr : server.constData());
+        int cancel = 0;
+        http.reset(Cups().httpConnect2(Cups().cupsServer(), Cups().ippPort(), nullptr, AF_UNSPEC, Cups().cupsEncryption(),
+                                       1, int(std::chrono::milliseconds(answerWithin).count()), &cancel));
+        if (!http)
+            return false;
+        Cups().httpSetTimeout(http.get(), 0.25, &Connection::stillWaiting, this);
+        return true;
     }
 
-    // What the user chose with lpoptions first, then the printer's default.
-    QByteArray option(const char *name) const
+    static int stillWaiting(http_t *, void *self)
     {
-        if (const char *value = Cups().cupsGetOption(name, dest->num_options, dest->options))
-            return value;
-        return {};
-    }
-
-    int resolution() const
-    {
-        if (resolutionOverride > 0)
-            return resolutionOverride;
-        if (ipp_attribute_t *attr = Cups().cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest.get(), info.get(), "printer-resolution")) {
-            ipp_res_t units;
-            int yres = 0;
-            int xres = Cups().ippGetResolution(attr, 0, &yres, &units);
-            if (units == IPP_RES_PER_CM)
-                xres = qRound(xres * 2.54);
-            if (xres > 0)
-                return xres;
-        }
-        return fallbackResolution;
-    }
-
-    QPageLayout::Orientation orientation() const
-    {
-        QByteArray value = option(CUPS_ORIENTATION);
-        if (value.isEmpty()) {
-            if (ipp_attribute_t *attr = Cups().cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest.get(), info.get(), CUPS_ORIENTATION))
-                value = QByteArray::number(Cups().ippGetInteger(attr, 0));
-        }
-        return value == "4" || value == "5" ? QPageLayout::Landscape : QPageLayout::Portrait;
-    }
-
-    QPageLayout pageLayout() const
-    {
-        cups_size_t size{};
-        if (!Cups().cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest.get(), info.get(), 0, &size) || size.width <= 0
-            || size.length <= 0)
-            raiseNotValid();
-        // CUPS measures in hundredths of a millimetre, for upright paper.
-        const auto mm = [](int hundredths) { return hundredths / 100.0; };
-        const QPageSize paper(QSizeF(mm(size.width), mm(size.length)), QPageSize::Millimeter);
-        const QPageLayout::Orientation turn = orientation();
-        const QMarginsF upright(mm(size.left), mm(size.top), mm(size.right), mm(size.bottom));
-        const QMarginsF margins = turn == QPageLayout::Landscape
-            ? QMarginsF(upright.bottom(), upright.left(), upright.top(), upright.right())
-            : upright;
-        return QPageLayout(paper, turn, margins, QPageLayout::Millimeter);
+        auto *c = static_cast<Connection *>(self);
+        if (c->keepWaiting())
+            return 1;
+        c->silent = true;
+        return 0;
     }
 };
 
-// Whether the queue stands stopped (CUPS says 5).
-bool queueStopped(const DefaultPrinter &printer)
+// What the print system says of the default printer's paper, and the options
+// the job goes with so that the page comes out as it was drawn.
+struct Paper {
+    QByteArray server; // as the client settings named it when the page was made
+    QByteArray queue;
+    QPageLayout layout;
+    int resolution = fallbackResolution;
+    QByteArray media;       // a name the print system knows
+    QByteArray orientation; // orientation-requested, empty for the queue's own
+};
+
+struct MediaSize {
+    int width = 0, length = 0;                  // hundredths of a millimetre, upright
+    int left = 0, top = 0, right = 0, bottom = 0; // margins, the same
+    bool valid() const { return width > 0 && length > 0; }
+};
+
+MediaSize mediaOf(ipp_t *collection)
 {
-    const std::unique_ptr<cups_dest_t, DestDeleter> dest(
-        Cups().cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.dest->name, nullptr));
-    return dest && qstrcmp(Cups().cupsGetOption("printer-state", dest->num_options, dest->options), "5") == 0;
+    MediaSize m;
+    if (!collection)
+        return m;
+    const auto integer = [](ipp_t *col, const char *name) {
+        ipp_attribute_t *attr = Cups().ippFindAttribute(col, name, IPP_TAG_INTEGER);
+        return attr ? Cups().ippGetInteger(attr, 0) : 0;
+    };
+    if (ipp_attribute_t *size = Cups().ippFindAttribute(collection, "media-size", IPP_TAG_BEGIN_COLLECTION)) {
+        ipp_t *dims = Cups().ippGetCollection(size, 0);
+        m.width = integer(dims, "x-dimension");
+        m.length = integer(dims, "y-dimension");
+    }
+    m.left = integer(collection, "media-left-margin");
+    m.top = integer(collection, "media-top-margin");
+    m.right = integer(collection, "media-right-margin");
+    m.bottom = integer(collection, "media-bottom-margin");
+    return m;
 }
 
-// Follows a job until the print system has passed it on or given it up,
-// serving the program's windows meanwhile.
-void followJob(const DefaultPrinter &printer, int jobId)
+// A paper name as users and drivers write it: IPP's ("iso_a4_210x297mm"),
+// the PPD's ("A4", "Env10") or the old IPP one ("a4").
+pwg_media_t *sizeNamed(const QByteArray &name)
 {
-    const QByteArray jobUri = "ipp://localhost/jobs/" + QByteArray::number(jobId);
-    const auto deadline = std::chrono::steady_clock::now() + followFor;
-    int pause = 10;
-    while (true) {
-        // The first look comes after a turn of the event loop, so a job is
-        // never followed without the windows being served.
-        QEventLoop loop;
-        QTimer::singleShot(pause, &loop, &QEventLoop::quit);
-        loop.exec();
-        pause = qMin(pause * 2, 200);
+    if (name.isEmpty())
+        return nullptr;
+    if (pwg_media_t *m = Cups().pwgMediaForPWG(name.constData()))
+        return m;
+    if (pwg_media_t *m = Cups().pwgMediaForPPD(name.constData()))
+        return m;
+    return Cups().pwgMediaForLegacy(name.constData());
+}
 
-        ipp_t *request = Cups().ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-        Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, jobUri.constData());
-        Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, Cups().cupsUser());
-        static const char *const wanted[] = {"job-state", "job-printer-state-message", "job-state-message"};
-        Cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
-        ipp_t *response = Cups().cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/jobs/");
-        if (!response)
-            throw Exception(QStringLiteral("The printer \"%1\" lost the page: %2").arg(printer.name, lastCupsError()));
-        const std::unique_ptr<ipp_t, IppDeleter> owned(response);
+QByteArray optionOf(const cups_dest_t *dest, const char *name)
+{
+    const char *value = Cups().cupsGetOption(name, dest->num_options, dest->options);
+    return value ? QByteArray(value) : QByteArray();
+}
 
-        const auto text = [response](const char *name) {
-            ipp_attribute_t *attr = Cups().ippFindAttribute(response, name, IPP_TAG_TEXT);
-            return attr ? withoutFullStop(QString::fromUtf8(Cups().ippGetString(attr, 0, nullptr))) : QString();
-        };
-        ipp_attribute_t *stateAttr = Cups().ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
-        const auto state = stateAttr ? ipp_jstate_t(Cups().ippGetInteger(stateAttr, 0)) : IPP_JSTATE_PENDING;
-        switch (state) {
-        case IPP_JSTATE_COMPLETED:
-        case IPP_JSTATE_HELD: // held on purpose, by the queue's or the user's settings
-            return;
-        case IPP_JSTATE_STOPPED:
-        case IPP_JSTATE_CANCELED:
-        case IPP_JSTATE_ABORTED: {
-            QString reason = text("job-printer-state-message");
-            if (reason.isEmpty())
-                reason = text("job-state-message");
-            if (reason.isEmpty())
-                reason = state == IPP_JSTATE_CANCELED ? QStringLiteral("the job was cancelled")
-                                                      : QStringLiteral("the job was stopped");
-            throw Exception(QStringLiteral("The printer \"%1\" did not print the page: %2").arg(printer.name, reason));
-        }
-        default:
+// The paper the job will print on: the user's lpoptions for the printer
+// first, then the queue's own default; with that paper's printable area as
+// the queue lists it.
+Paper paperOf(Connection &c)
+{
+    const std::unique_ptr<cups_dest_t, DestDeleter> dest(Cups().cupsGetNamedDest(c.http.get(), nullptr, nullptr));
+    if (c.silent)
+        throw Exception(noAnswer);
+    if (!dest)
+        raiseNotValid();
+    Paper paper;
+    paper.server = Cups().cupsServer();
+    paper.queue = dest->name;
+
+    ipp_t *request = Cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    const QByteArray uri = "ipp://localhost/printers/" + paper.queue;
+    Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.constData());
+    static const char *const wanted[] = {"media-default", "media-col-default", "media-col-database",
+                                         "printer-resolution-default", "orientation-requested-default"};
+    Cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                         int(std::size(wanted)), nullptr, wanted);
+    const Ipp attrs(Cups().cupsDoRequest(c.http.get(), request, "/"));
+    if (c.silent)
+        throw Exception(noAnswer);
+    if (!attrs || Cups().cupsLastError() > IPP_STATUS_OK_CONFLICTING)
+        raiseNotValid();
+
+    if (resolutionOverride > 0) {
+        paper.resolution = resolutionOverride;
+    } else if (ipp_attribute_t *attr = Cups().ippFindAttribute(attrs.get(), "printer-resolution-default", IPP_TAG_RESOLUTION)) {
+        ipp_res_t units;
+        int yres = 0;
+        int xres = Cups().ippGetResolution(attr, 0, &yres, &units);
+        if (units == IPP_RES_PER_CM)
+            xres = qRound(xres * 2.54);
+        if (xres > 0)
+            paper.resolution = xres;
+    }
+
+    // The sizes the queue has, each with its printable area. A size may be
+    // listed twice, borderless too: the one with margins is what a page
+    // without a borderless choice prints on.
+    QList<MediaSize> sizes;
+    if (ipp_attribute_t *db = Cups().ippFindAttribute(attrs.get(), "media-col-database", IPP_TAG_BEGIN_COLLECTION))
+        for (int i = 0; i < Cups().ippGetCount(db); ++i)
+            sizes << mediaOf(Cups().ippGetCollection(db, i));
+    const MediaSize queueDefault = [&] {
+        ipp_attribute_t *attr = Cups().ippFindAttribute(attrs.get(), "media-col-default", IPP_TAG_BEGIN_COLLECTION);
+        return attr ? mediaOf(Cups().ippGetCollection(attr, 0)) : MediaSize{};
+    }();
+    const auto listed = [&](int width, int length) -> std::optional<MediaSize> {
+        // Sizes from points and from millimetres differ by a few hundredths.
+        constexpr int near = 100;
+        std::optional<MediaSize> best;
+        const auto margins = [](const MediaSize &m) { return m.left + m.top + m.right + m.bottom; };
+        if (queueDefault.valid() && qAbs(queueDefault.width - width) <= near && qAbs(queueDefault.length - length) <= near)
+            return queueDefault;
+        for (const MediaSize &m : sizes)
+            if (qAbs(m.width - width) <= near && qAbs(m.length - length) <= near && (!best || margins(m) > margins(*best)))
+                best = m;
+        return best;
+    };
+
+    // The user's choice by name; else the queue's default.
+    QByteArray chosen = optionOf(dest.get(), "media");
+    if (chosen.isEmpty())
+        chosen = optionOf(dest.get(), "PageSize");
+    // "media" may list a source and a type beside the size.
+    for (const QByteArray &part : chosen.split(','))
+        if (sizeNamed(part.trimmed())) {
+            chosen = part.trimmed();
             break;
         }
-        // A stopped queue keeps the job until someone starts it again: it is
-        // the print system's now, and nothing here can speed it.
-        if (state == IPP_JSTATE_PENDING && queueStopped(printer))
-            return;
-        if (std::chrono::steady_clock::now() > deadline)
-            return; // still queued: the print system has it and will go on
+    MediaSize media;
+    if (!chosen.isEmpty()) {
+        pwg_media_t *size = sizeNamed(chosen);
+        const std::optional<MediaSize> found = size ? listed(size->width, size->length) : std::nullopt;
+        if (!found)
+            throw Exception(QStringLiteral("The printer \"%1\" has no paper called \"%2\"")
+                                .arg(QString::fromUtf8(paper.queue), QString::fromUtf8(chosen)));
+        media = *found;
+        paper.media = size->pwg;
+    } else if (queueDefault.valid()) {
+        media = queueDefault;
+    } else {
+        ipp_attribute_t *attr = Cups().ippFindAttribute(attrs.get(), "media-default", IPP_TAG_ZERO);
+        const QByteArray name = attr ? Cups().ippGetString(attr, 0, nullptr) : "";
+        pwg_media_t *size = sizeNamed(name);
+        const std::optional<MediaSize> found = size ? listed(size->width, size->length) : std::nullopt;
+        if (!found)
+            throw Exception(QStringLiteral("The printer \"%1\" does not say what paper it has").arg(QString::fromUtf8(paper.queue)));
+        media = *found;
     }
+    if (paper.media.isEmpty()) {
+        pwg_media_t *size = Cups().pwgMediaForSize(media.width, media.length);
+        if (size)
+            paper.media = size->pwg;
+    }
+
+    // The user's turn of the page; else the queue's.
+    QByteArray turn = optionOf(dest.get(), "orientation-requested");
+    const QByteArray landscape = optionOf(dest.get(), "landscape");
+    if (turn.isEmpty() && Cups().cupsGetOption("landscape", dest->num_options, dest->options)
+        && landscape.compare("false", Qt::CaseInsensitive) != 0 && landscape.compare("no", Qt::CaseInsensitive) != 0
+        && landscape != "off")
+        turn = "4";
+    if (turn.isEmpty())
+        if (ipp_attribute_t *attr = Cups().ippFindAttribute(attrs.get(), "orientation-requested-default", IPP_TAG_ENUM))
+            turn = QByteArray::number(Cups().ippGetInteger(attr, 0));
+    const bool sideways = turn == "4" || turn == "5";
+    if (sideways || turn == "6")
+        paper.orientation = turn;
+
+    // CUPS measures in hundredths of a millimetre, for upright paper.
+    const auto mm = [](int hundredths) { return hundredths / 100.0; };
+    const QPageSize size(QSizeF(mm(media.width), mm(media.length)), QPageSize::Millimeter);
+    const QMarginsF upright(mm(media.left), mm(media.top), mm(media.right), mm(media.bottom));
+    // Landscape turns the page a quarter to the left on the sheet: the
+    // sheet's bottom edge is the page's left; reverse landscape the other way.
+    QMarginsF margins = upright;
+    if (turn == "4")
+        margins = QMarginsF(upright.bottom(), upright.left(), upright.top(), upright.right());
+    else if (turn == "5")
+        margins = QMarginsF(upright.top(), upright.right(), upright.bottom(), upright.left());
+    paper.layout = QPageLayout(size, sideways ? QPageLayout::Landscape : QPageLayout::Portrait, margins,
+                               QPageLayout::Millimeter);
+    return paper;
 }
+
+// Runs `call` on a thread of its own with a connection to the print system,
+// serving the program's windows meanwhile, and gives up when the print system
+// keeps silent for longer than it should. A call given up on goes on alone
+// until its connection gives up too, then ends.
+template <class R>
+R onPrintThread(std::function<R(Connection &)> call)
+{
+    struct Shared {
+        std::atomic<bool> abandoned = false;
+        std::atomic<bool> done = false;
+        std::chrono::steady_clock::time_point deadline;
+        std::optional<R> result;
+        std::exception_ptr failure;
+        bool silent = false;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->deadline = std::chrono::steady_clock::now() + answerWithin;
+    QThread *thread = QThread::create([shared, call = std::move(call)] {
+        Connection c([shared] { return !shared->abandoned && std::chrono::steady_clock::now() < shared->deadline; });
+        try {
+            if (!c.open())
+                raiseNotValid();
+            shared->result = call(c);
+        } catch (...) {
+            shared->failure = std::current_exception();
+        }
+        shared->silent = c.silent;
+        shared->done = true;
+    });
+    // The thread goes when it ends, also one given up on.
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    QEventLoop loop;
+    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, &loop, &QEventLoop::quit);
+    giveUp.start(answerWithin + std::chrono::milliseconds(100));
+    thread->start();
+    if (!shared->done)
+        loop.exec();
+    if (!shared->done) {
+        shared->abandoned = true;
+        throw Exception(noAnswer);
+    }
+    if (shared->silent)
+        throw Exception(noAnswer);
+    if (shared->failure)
+        std::rethrow_exception(shared->failure);
+    return std::move(*shared->result);
+}
+
+// The page's file: in the temporary folder, but nameless from the start, so
+// that nothing is left there whatever becomes of the program. libcups reads
+// it by its descriptor's name.
+class PageFile {
+public:
+    PageFile()
+    {
+        const QByteArray folder = QFile::encodeName(QDir::tempPath());
+        m_fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (m_fd < 0) {
+            // A file system without nameless files: named for a moment only.
+            QByteArray name = folder + "/omenwick-XXXXXX";
+            m_fd = ::mkostemp(name.data(), O_CLOEXEC);
+            if (m_fd >= 0)
+                ::unlink(name.constData());
+        }
+        if (m_fd < 0)
+            fail(errno);
+        m_file.open(m_fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::DontCloseHandle);
+    }
+    ~PageFile()
+    {
+        m_file.close();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    PageFile(const PageFile &) = delete;
+    PageFile &operator=(const PageFile &) = delete;
+
+    QIODevice *device() { return &m_file; }
+    QByteArray path() const { return "/proc/self/fd/" + QByteArray::number(m_fd); }
+
+    // Whether the whole page reached the disk; a short or failed write is
+    // the folder's fault, not the printer's.
+    void check()
+    {
+        if (m_file.error() != QFileDevice::NoError)
+            fail(m_file.errorString());
+        char tail[32] = {};
+        const off_t size = ::lseek(m_fd, 0, SEEK_END);
+        if (size < qint64(sizeof tail) || ::pread(m_fd, tail, sizeof tail, size - off_t(sizeof tail)) != off_t(sizeof tail)
+            || !QByteArray(tail, sizeof tail).contains("%%EOF"))
+            fail(QStringLiteral("the page was not written whole"));
+        if (::fsync(m_fd) != 0 && errno != EINVAL)
+            fail(errno);
+    }
+
+private:
+    [[noreturn]] static void fail(int code) { fail(QString::fromLocal8Bit(std::strerror(code))); }
+    [[noreturn]] static void fail(QString reason)
+    {
+        reason = withoutFullStop(reason);
+        for (const int full : {ENOSPC, EDQUOT})
+            if (reason == QString::fromLocal8Bit(std::strerror(full)))
+                reason = QStringLiteral("the disk is full");
+        throw Exception(QStringLiteral("The page could not be written in the folder \"%1\": %2")
+                            .arg(QDir::toNativeSeparators(QDir::tempPath()), reason));
+    }
+
+    int m_fd = -1;
+    QFile m_file;
+};
+
+int handOver(Connection &c, const Paper &paper, const QByteArray &file, const QString &jobName)
+{
+    cups_option_t options[2];
+    int count = 0;
+    if (!paper.media.isEmpty())
+        options[count++] = {const_cast<char *>("media"), const_cast<char *>(paper.media.constData())};
+    if (!paper.orientation.isEmpty())
+        options[count++] = {const_cast<char *>("orientation-requested"), const_cast<char *>(paper.orientation.constData())};
+    const int job = Cups().cupsPrintFile2(c.http.get(), paper.queue.constData(), file.constData(),
+                                          jobName.toUtf8().constData(), count, options);
+    if (c.silent)
+        throw Exception(noAnswer);
+    if (job <= 0) {
+        const ipp_status_t status = Cups().cupsLastError();
+        if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL)
+            throw Exception(wentAway);
+        throw Exception(QStringLiteral("The printer \"%1\" did not take the page: %2")
+                            .arg(QString::fromUtf8(paper.queue), lastCupsError()));
+    }
+    return job;
+}
+
+// Follows the jobs that were handed over, each on a thread of its own, for
+// as long as the print system works on them, and reports a job it gives up
+// in the standard error box. Lives as long as the program; on its end the
+// following ends without a word.
+class JobFollower : public QObject {
+public:
+    static JobFollower &instance()
+    {
+        static QPointer<JobFollower> follower;
+        if (!follower)
+            follower = new JobFollower(QCoreApplication::instance());
+        return *follower;
+    }
+
+    void follow(const QByteArray &server, const QByteArray &queue, int job)
+    {
+        QThread *thread = QThread::create([ending = m_ending, server, queue, job] { watch(*ending, server, queue, job); });
+        connect(thread, &QThread::finished, this, [this, thread] {
+            m_threads.removeOne(thread);
+            thread->deleteLater();
+        });
+        m_threads << thread;
+        thread->start();
+    }
+
+    bool following() const { return !m_threads.isEmpty(); }
+
+    ~JobFollower() override
+    {
+        *m_ending = true;
+        for (QThread *thread : std::as_const(m_threads)) {
+            // A thread still inside libcups gives up within a quarter second.
+            if (thread->wait(2000))
+                delete thread;
+        }
+    }
+
+private:
+    explicit JobFollower(QObject *parent) : QObject(parent) {}
+
+    static void report(const QString &message)
+    {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [message] { Application->ShowException(message); }, Qt::QueuedConnection);
+    }
+
+    static void watch(const std::atomic<bool> &ending, const QByteArray &server, const QByteArray &queue, int job)
+    {
+        auto lastAnswer = std::chrono::steady_clock::now();
+        Connection c([&] { return !ending && std::chrono::steady_clock::now() - lastAnswer < answerWithin; });
+        const QByteArray jobUri = "ipp://localhost/jobs/" + QByteArray::number(job);
+        const QString printer = QString::fromUtf8(queue);
+        while (!ending) {
+            if (!c.http && !c.open(server)) {
+                // Gone: looked for again until it has been away too long.
+                if (std::chrono::steady_clock::now() - lastAnswer >= answerWithin / 5)
+                    return report(wentAway);
+                QThread::msleep(100);
+                continue;
+            }
+            ipp_t *request = Cups().ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+            Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, jobUri.constData());
+            Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, Cups().cupsUser());
+            static const char *const wanted[] = {"job-state", "job-printer-state-message", "job-state-message",
+                                                 "job-state-reasons"};
+            Cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                                 int(std::size(wanted)), nullptr, wanted);
+            const Ipp response(Cups().cupsDoRequest(c.http.get(), request, "/jobs/"));
+            if (ending)
+                return;
+            if (!response) {
+                if (c.silent)
+                    return report(wentAway);
+                c.http.reset();
+                continue;
+            }
+            lastAnswer = std::chrono::steady_clock::now();
+            const auto text = [&](const char *name) {
+                ipp_attribute_t *attr = Cups().ippFindAttribute(response.get(), name, IPP_TAG_TEXT);
+                return attr ? withoutFullStop(QString::fromUtf8(Cups().ippGetString(attr, 0, nullptr))) : QString();
+            };
+            ipp_attribute_t *stateAttr = Cups().ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM);
+            const auto state = stateAttr ? ipp_jstate_t(Cups().ippGetInteger(stateAttr, 0)) : IPP_JSTATE_PENDING;
+            switch (state) {
+            case IPP_JSTATE_COMPLETED:
+            case IPP_JSTATE_HELD: // held on purpose, by the queue's or the user's settings
+                return;
+            case IPP_JSTATE_STOPPED:
+            case IPP_JSTATE_CANCELED:
+            case IPP_JSTATE_ABORTED: {
+                QString reason = text("job-printer-state-message");
+                if (reason.isEmpty())
+                    reason = text("job-state-message");
+                if (reason.isEmpty())
+                    reason = state == IPP_JSTATE_CANCELED ? QStringLiteral("the job was cancelled")
+                                                          : QStringLiteral("the job was stopped");
+                return report(QStringLiteral("The printer \"%1\" did not print the page: %2").arg(printer, reason));
+            }
+            default:
+                break;
+            }
+            // A stopped queue keeps the job until someone starts it again: it
+            // is the print system's now, and nothing here can speed it.
+            if (state == IPP_JSTATE_PENDING && queueStopped(c, queue))
+                return;
+            QThread::msleep(lookEvery.count());
+        }
+    }
+
+    static bool queueStopped(Connection &c, const QByteArray &queue)
+    {
+        const std::unique_ptr<cups_dest_t, DestDeleter> dest(
+            Cups().cupsGetNamedDest(c.http.get(), queue.constData(), nullptr));
+        return dest && qstrcmp(Cups().cupsGetOption("printer-state", dest->num_options, dest->options), "5") == 0;
+    }
+
+    QList<QThread *> m_threads;
+    std::shared_ptr<std::atomic<bool>> m_ending = std::make_shared<std::atomic<bool>>(false);
+};
 
 } // namespace
 
@@ -277,6 +643,21 @@ void SetPrintStepHook(std::function<void(PrintStep step)> hook)
     stepHook = std::move(hook);
 }
 
+bool WaitForPrintJobs(int ms)
+{
+    if (pageDevice)
+        return true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (JobFollower::instance().following()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
 void PrintOnePage(const QString &jobName, const std::function<void(QPainter &page)> &draw)
 {
     if (pageDevice) {
@@ -284,29 +665,24 @@ void PrintOnePage(const QString &jobName, const std::function<void(QPainter &pag
         draw(painter);
         return;
     }
-    // The client settings afresh: the user may have changed the print
-    // server or the default printer since the last page.
-    Cups().cupsSetServer(nullptr);
-    const DefaultPrinter printer;
+    Cups(); // loaded here, not on a thread of the print's
+    const Paper paper = onPrintThread<Paper>(paperOf);
 
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/omenwick-XXXXXX.pdf"));
-    if (!file.open())
-        throw Exception(QStringLiteral("The page could not be made: %1").arg(file.errorString()));
-
+    auto file = std::make_shared<PageFile>();
+    std::exception_ptr failure;
     {
-        QPdfWriter pdf(file.fileName());
-        pdf.setResolution(printer.resolution());
-        pdf.setPageLayout(printer.pageLayout());
+        QPdfWriter pdf(file->device());
+        pdf.setResolution(paper.resolution);
+        pdf.setPageLayout(paper.layout);
         pdf.setTitle(jobName);
         pdf.setCreator(QStringLiteral("Omenwick"));
 
         QPainter painter;
         if (!painter.begin(&pdf))
-            throw Exception(QStringLiteral("The page could not be made: %1").arg(file.fileName()));
+            throw Exception(QStringLiteral("The page could not be made"));
         // Qt stores pictures as JPEG otherwise, and 16 colours come back wrong.
         painter.setRenderHint(QPainter::LosslessImageRendering);
         // What was drawn before a failure still goes to the printer.
-        std::exception_ptr failure;
         try {
             draw(painter);
             reached(PrintStep::PageDrawn);
@@ -314,19 +690,24 @@ void PrintOnePage(const QString &jobName, const std::function<void(QPainter &pag
             failure = std::current_exception();
         }
         painter.end();
-        if (failure) {
-            Cups().cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.dest->name, file.fileName().toLocal8Bit().constData(),
-                           jobName.toUtf8().constData(), 0, nullptr);
-            std::rethrow_exception(failure);
-        }
     }
+    file->check();
 
-    const int jobId = Cups().cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.dest->name, file.fileName().toLocal8Bit().constData(),
-                                     jobName.toUtf8().constData(), 0, nullptr);
-    if (jobId <= 0)
-        throw Exception(QStringLiteral("The printer \"%1\" did not take the page: %2").arg(printer.name, lastCupsError()));
+    const QString name = jobName;
+    const int job = [&] {
+        try {
+            // The file goes with the thread: a thread given up on still reads it.
+            return onPrintThread<int>([paper, file, name](Connection &c) { return handOver(c, paper, file->path(), name); });
+        } catch (...) {
+            if (failure)
+                std::rethrow_exception(failure);
+            throw;
+        }
+    }();
+    if (failure)
+        std::rethrow_exception(failure);
     reached(PrintStep::JobTaken);
-    followJob(printer, jobId);
+    JobFollower::instance().follow(paper.server, paper.queue, job);
 }
 
 QSize FitToPage(QSize picture, QSize printable)

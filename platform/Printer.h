@@ -10,21 +10,35 @@ class QWidget;
 
 // One page on the system's default printer, CUPS's default destination.
 //
-// The page is drawn into a PDF in the printer's own paper size, orientation,
-// printable area and resolution, so pictures and text go to the printer as
-// they are instead of as a page-sized bitmap. Coordinates are printer pixels
-// from the printable area's top-left corner. The job is then handed to CUPS
-// and followed until the print system has either passed it on or given it up,
-// or holds it in a stopped queue, while the program's windows go on being served.
+// The page is drawn into a PDF on the paper the job will print on (the
+// user's lpoptions for the printer, else the queue's default), with that
+// paper's printable area, in the printer's orientation and resolution, so
+// pictures and text go to the printer as they are instead of as a page-sized
+// bitmap. Coordinates are printer pixels from the printable area's top-left
+// corner. The job goes with the same paper and orientation, so the print
+// system neither scales nor crops it.
+//
+// Returns once the print system has accepted the job; every call to libcups
+// runs on a thread of its own while the program's windows go on being
+// served. The job is then followed in the background for as long as the
+// print system works on it; if it gives the job up, the standard error box
+// says so later.
 //
 // Raises "Printer selected is not valid" when there is no default printer or
-// it cannot be asked for its paper; any other failure raises the print
-// system's own reason. A page that was begun is always handed over, also when
-// drawing it fails half-way.
+// it cannot be asked for its paper, "The print system does not answer" when
+// it keeps silent for 10 s; any other failure raises the print system's own
+// reason. A page that could not be written whole is never sent. A page that
+// was begun is otherwise always handed over, also when drawing it fails
+// half-way.
 void PrintOnePage(const QString &jobName, const std::function<void(QPainter &page)> &draw);
 
 // A job's name: the program's title and the window's.
 QString JobNameFor(const QWidget *form);
+
+// Waits, serving events, until every job handed over has been followed to
+// its end (a test or a benchmark that is about to take its print system away).
+// Returns false if some are still followed after `ms`.
+bool WaitForPrintJobs(int ms);
 
 // Test seam: while set, pages are drawn on this device and go to no printer.
 void SetPageDevice(QPaintDevice *device);

@@ -53,6 +53,9 @@ void paintText(QPainter &page, const TMemo &memo, const QRect &rect, double sx, 
         area.adjust(2 * int(sx), 3 * int(sy), -2 * int(sx), 0);
     }
     area.setBottom(area.bottom() - metrics.height());
+    // The page's paper ends at the printable area: a line across its bottom
+    // would run into the margin that the printer cannot reach.
+    area &= QRect(0, 0, page.device()->width(), page.device()->height());
     if (area.width() <= 0 || area.height() <= 0)
         return;
 

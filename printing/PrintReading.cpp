@@ -7,16 +7,26 @@
 #include "platform/Printer.h"
 #include "platform/Printpag.h"
 
+#include <QApplication>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QScrollBar>
+
 namespace {
 
-// Runs on leaving a scope, also when an error leaves it.
-template <class F>
-struct Finally {
-    F restore;
-    ~Finally() { restore(); }
-};
-template <class F>
-Finally(F) -> Finally<F>;
+// Disabling or hiding the focused button hands the keys on; they go back
+// where they were.
+QPointer<QWidget> focusIn(TForm *form)
+{
+    QWidget *focus = form->focusWidget();
+    return focus && focus->window() == form ? focus : nullptr;
+}
+
+void giveBack(const QPointer<QWidget> &focus)
+{
+    if (focus && focus->isVisible() && focus->isEnabled())
+        focus->setFocus(Qt::OtherFocusReason);
+}
 
 // A window manager may move a window that grows past the screen's bottom to
 // keep it on the screen; the window goes back where it stood. Both moves are
@@ -31,11 +41,14 @@ void putBack(TForm *form, QPoint place)
 
 void PrintReadingPage(const PrintedReading &r)
 {
+    const QPointer<QWidget> focus = focusIn(r.form);
     SetScreenCursor(crHourGlass);
     r.printBtn->setEnabled(false);
     r.cancelBtn->setEnabled(false);
     r.deck->hide();
     r.caption->hide();
+    // Stretching the box scrolls it to its top; the user's line comes back.
+    const int firstLine = r.m->verticalScrollBar()->value();
     r.m->SetBorderStyle(bsNoBorder);
     const qint16 formHeight = qint16(r.form->Height());
     const qint16 memoHeight = qint16(r.m->height());
@@ -45,7 +58,7 @@ void PrintReadingPage(const PrintedReading &r)
     r.form->SetHeight(2000);
     r.m->resize(r.m->width(), 1000);
 
-    const Finally restore{[&] {
+    const auto restore = qScopeGuard([&] {
         r.cancelBtn->setEnabled(true);
         r.printBtn->setEnabled(true);
         r.deck->show();
@@ -54,8 +67,10 @@ void PrintReadingPage(const PrintedReading &r)
         r.m->resize(r.m->width(), memoHeight);
         r.form->SetHeight(formHeight);
         putBack(r.form, place);
+        r.m->verticalScrollBar()->setValue(firstLine);
+        giveBack(focus);
         SetScreenCursor(crDefault);
-    }};
+    });
     r.printPage->LeftOffset = 96;
     r.printPage->FormName = r.form;
     r.printPage->Print();
@@ -64,11 +79,13 @@ void PrintReadingPage(const PrintedReading &r)
 void PrintDiceReading(TForm *form, TPrintScale scale, TColorBtn *cancelBtn, TColorBtn *printBtn)
 {
     SetScreenCursor(crHourGlass);
-    const Finally restore{[&] {
+    const QPointer<QWidget> focus = focusIn(form);
+    const auto restore = qScopeGuard([&] {
         cancelBtn->show();
         printBtn->show();
+        giveBack(focus);
         SetScreenCursor(crDefault);
-    }};
+    });
     cancelBtn->hide();
     printBtn->hide();
     PrintClientArea(form, JobNameFor(form), scale);

@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 
@@ -95,32 +96,70 @@ PrivateCups::PrivateCups(const QList<PrintQueue> &queues)
         return;
     }
 
-    // The driver's PPD, but without its job control language: PDF viewers
-    // cannot read a PDF wrapped in printer commands.
-    QFile ppd(QStringLiteral("/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd"));
-    if (!ppd.open(QIODevice::ReadOnly)) {
+    // The drivers' PPDs, but without their job control language: PDF and
+    // PostScript readers cannot read a page wrapped in printer commands.
+    const auto driverPpd = [](const QString &file) {
+        QFile ppd(file);
+        return ppd.open(QIODevice::ReadOnly) ? ppd.readAll().split('\n') : QList<QByteArray>();
+    };
+    const QList<QByteArray> pdfDriver = driverPpd(QStringLiteral("/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd"));
+    const QList<QByteArray> cupsPdfDriver = driverPpd(QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"));
+    if (pdfDriver.isEmpty()) {
         m_error = QStringLiteral("cups-filters' PDF printer driver is not installed");
         return;
     }
-    const QList<QByteArray> driver = ppd.readAll().split('\n');
     for (const PrintQueue &queue : queues) {
-        QByteArray text;
-        for (const QByteArray &line : driver) {
-            if (line.startsWith("*JCL"))
-                continue;
-            if (queue.resolution > 0 && line.startsWith("*DefaultResolution:"))
-                text += "*DefaultResolution: " + QByteArray::number(queue.resolution) + "dpi\n";
-            else
-                text += line + '\n';
+        QStringList args{QStringLiteral("-p"), queue.name, QStringLiteral("-E"), QStringLiteral("-v"),
+                         queue.broken ? QStringLiteral("file:///nonexistent/folder/page.pdf")
+                                      : QStringLiteral("file://") + output(queue)};
+        if (queue.driver == PrintQueue::PostScript) {
+            // The scheduler makes the PPD from CUPS's own driver file.
+            args << QStringLiteral("-m") << QStringLiteral("drv:///sample.drv/generic.ppd");
+        } else {
+            const QList<QByteArray> &driver = queue.driver == PrintQueue::CupsPdf ? cupsPdfDriver : pdfDriver;
+            if (driver.isEmpty()) {
+                m_error = QStringLiteral("cups-pdf's driver is not installed");
+                return;
+            }
+            QByteArray text;
+            for (const QByteArray &line : driver) {
+                if (line.startsWith("*JCL"))
+                    continue;
+                if (queue.resolution > 0 && line.startsWith("*DefaultResolution:"))
+                    text += "*DefaultResolution: " + QByteArray::number(queue.resolution) + "dpi\n";
+                else if (queue.filterSeconds > 0 && line.startsWith("*cupsFilter"))
+                    continue;
+                else
+                    text += line + '\n';
+            }
+            if (queue.filterSeconds > 0) {
+                // On the PDF printer's way: sleeps, then passes the page on or fails it.
+                const QString filter = path(QStringLiteral("filter-%1").arg(queue.name));
+                const QByteArray script = "#!/bin/sh\nsleep " + QByteArray::number(queue.filterSeconds) + "\n"
+                    + (queue.filterFails ? QByteArray("echo 'ERROR: the test filter gives up' >&2\nexit 1\n")
+                                         : QByteArray("exec cat \"${6:--}\"\n"));
+                if (!write(filter, script) || !QFile::setPermissions(filter, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                              | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                                                              | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                                                              | QFileDevice::ExeOther)) {
+                    m_error = QStringLiteral("cannot write the filter of ") + queue.name;
+                    return;
+                }
+                text.replace("*PCFileName:", "*cupsFilter2: \"application/vnd.cups-pdf application/pdf 0 " + QFile::encodeName(filter)
+                                                 + "\"\n*PCFileName:");
+            }
+            const QString queuePpd = path(QStringLiteral("ppd/%1.ppd").arg(queue.name));
+            if (!write(queuePpd, text)) {
+                m_error = QStringLiteral("cannot write the PPD of ") + queue.name;
+                return;
+            }
+            args << QStringLiteral("-P") << queuePpd;
         }
-        const QString queuePpd = path(QStringLiteral("ppd/%1.ppd").arg(queue.name));
-        const QString device = queue.broken ? QStringLiteral("file:///nonexistent/folder/page.pdf")
-                                            : QStringLiteral("file://") + pdf();
-        QStringList args{QStringLiteral("-p"), queue.name, QStringLiteral("-E"), QStringLiteral("-v"), device,
-                         QStringLiteral("-P"), queuePpd};
-        if (queue.broken)
+        if (!queue.pageSize.isEmpty())
+            args << QStringLiteral("-o") << QStringLiteral("PageSize=") + QString::fromLatin1(queue.pageSize);
+        if (queue.broken || queue.filterFails)
             args << QStringLiteral("-o") << QStringLiteral("printer-error-policy=abort-job");
-        if (!write(queuePpd, text) || !admin(args)) {
+        if (!admin(args)) {
             m_error = QStringLiteral("cannot add the queue ") + queue.name;
             return;
         }
@@ -137,8 +176,27 @@ PrivateCups::~PrivateCups()
     stop();
 }
 
+void PrivateCups::kill()
+{
+    if (m_cupsd.state() != QProcess::NotRunning) {
+        m_cupsd.kill();
+        m_cupsd.waitForFinished(5000);
+    }
+}
+
+void PrivateCups::freeze()
+{
+    ::kill(pid_t(m_cupsd.processId()), SIGSTOP);
+}
+
+void PrivateCups::thaw()
+{
+    ::kill(pid_t(m_cupsd.processId()), SIGCONT);
+}
+
 void PrivateCups::stop()
 {
+    thaw();
     if (m_cupsd.state() != QProcess::NotRunning) {
         m_cupsd.terminate();
         if (!m_cupsd.waitForFinished(5000))
@@ -172,11 +230,35 @@ void PrivateCups::removePdf() const
     QFile::remove(pdf());
 }
 
+QString PrivateCups::output(const PrintQueue &queue) const
+{
+    return queue.driver == PrintQueue::Pdf ? pdf() : path(QStringLiteral("out/%1.ps").arg(queue.name));
+}
+
+bool PrivateCups::waitForOutput(const PrintQueue &queue, int ms) const
+{
+    return waitForFile(output(queue), ms);
+}
+
 bool PrivateCups::waitForPdf(int ms) const
+{
+    return waitForFile(pdf(), ms);
+}
+
+bool PrivateCups::setUserOptions(const QString &queue, const QStringList &options) const
+{
+    const QString file = path(QStringLiteral("home/.cups/lpoptions"));
+    if (options.isEmpty())
+        return !QFile::exists(file) || QFile::remove(file);
+    QDir().mkpath(path(QStringLiteral("home/.cups")));
+    return write(file, "Dest " + queue.toUtf8() + ' ' + options.join(QLatin1Char(' ')).toUtf8() + '\n');
+}
+
+bool PrivateCups::waitForFile(const QString &file, int ms) const
 {
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired()) {
-        QFile f(pdf());
+        QFile f(file);
         if (f.open(QIODevice::ReadOnly) && f.size() > 0) {
             f.seek(qMax<qint64>(0, f.size() - 32));
             if (f.readAll().contains("%%EOF"))

@@ -8,9 +8,17 @@
 // a temporary folder, never the machine's printers. Programs reach it through
 // the environment that usePrivately() sets.
 struct PrintQueue {
+    // cups-filters' PDF printer (Letter); cups-pdf's own PPD (A4); Debian's
+    // Generic PostScript Printer. The last two write PostScript.
+    enum Driver { Pdf, CupsPdf, PostScript };
+
     QString name;
     int resolution = 0;  // dots per inch the queue says it prints at; 0: the driver's own
     bool broken = false; // takes jobs, then cannot deliver them
+    Driver driver = Pdf;
+    QByteArray pageSize = {}; // the queue's default paper (a PPD name); empty: the driver's
+    double filterSeconds = 0; // a filter on the way that takes this long
+    bool filterFails = false; // ... and then fails the job
 };
 
 class PrivateCups {
@@ -30,11 +38,16 @@ public:
     // scheduler, with a home and client settings of their own.
     void usePrivately() const;
 
-    // Where the PDF queue's pages land; each job replaces the last.
+    // Where the PDF queues' pages land; each job replaces the last.
     QString pdf() const;
     void removePdf() const;
     // Waits until the print system has finished writing a page.
     bool waitForPdf(int ms) const;
+    // Where the queue's pages land, PDF or PostScript, and the wait for one.
+    QString output(const PrintQueue &queue) const;
+    bool waitForOutput(const PrintQueue &queue, int ms) const;
+    // The user's lpoptions for a queue ("media=A4", "landscape"); none clears them.
+    bool setUserOptions(const QString &queue, const QStringList &options) const;
 
     bool setDefault(const QString &queue) const;
     bool rejectJobs(const QString &queue) const;
@@ -44,9 +57,15 @@ public:
     bool startQueue(const QString &queue) const;
     // Ends the scheduler, as when the print system goes away.
     void stop();
+    // Kills it at once, as a crash would.
+    void kill();
+    // Freezes it: it takes connections but answers nothing; and lets it go on.
+    void freeze();
+    void thaw();
 
 private:
     bool admin(const QStringList &args) const;
+    bool waitForFile(const QString &file, int ms) const;
     bool queueTool(const QString &tool, const QString &queue) const;
     QString path(const QString &name) const { return m_dir.filePath(name); }
 

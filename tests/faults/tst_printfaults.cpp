@@ -68,8 +68,9 @@ void tst_PrintFaults::failureAfterThePageBegan_data()
         // Between the look at the printer and the job.
         QTest::addRow("%s, queue refuses jobs once the page is drawn", kind)
             << kind << "refused" << "The printer \"PDF\" did not take the page: ";
+        // Said once the job is found gone, in words a user understands.
         QTest::addRow("%s, print system gone once it took the job", kind)
-            << kind << "gone" << "The printer \"PDF\" lost the page: ";
+            << kind << "gone" << "The print system stopped answering; the page may not have printed.";
         // The queue keeps the page until it is started again.
         QTest::addRow("%s, queue stopped once the page is drawn", kind) << kind << "stopped" << "";
         // What was drawn still goes to the printer.
@@ -111,6 +112,8 @@ void tst_PrintFaults::failureAfterThePageBegan()
         const ReadingSeen before(form);
         pressPrint(form);
         QVERIFY(injected);
+        if (fault == QLatin1String("gone"))
+            QTRY_COMPARE_WITH_TIMEOUT(bench.errors.size(), 1, 15000);
         if (message.isEmpty()) {
             QCOMPARE(bench.errors, QStringList());
         } else {

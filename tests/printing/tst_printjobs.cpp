@@ -1,12 +1,17 @@
 // Printing through a print system: a scheduler of the test's own, whose
 // queues take, refuse or lose the page, and one without any printer.
 
-#include "Finished.h"
+#include "../faults/Pieces.h"
 
 #include "../PrivateCups.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
 
 class tst_PrintJobs : public QObject {
     Q_OBJECT
@@ -26,8 +31,12 @@ class tst_PrintJobs : public QObject {
 private slots:
     void initTestCase()
     {
-        cups = std::make_unique<PrivateCups>(
-            QList<PrintQueue>{{QStringLiteral("PDF")}, {QStringLiteral("Lost"), 0, true}});
+        cups = std::make_unique<PrivateCups>(QList<PrintQueue>{
+            {QStringLiteral("PDF")},
+            {QStringLiteral("Lost"), 0, true},
+            {QStringLiteral("Slow"), 0, false, PrintQueue::Pdf, {}, 10},
+            {QStringLiteral("Failing"), 0, false, PrintQueue::Pdf, {}, 20, true},
+        });
         QVERIFY2(cups->ok(), qPrintable(cups->error()));
         bench.setUp();
     }
@@ -40,6 +49,7 @@ private slots:
     }
     void cleanup()
     {
+        Application->SetErrorBoxHook([this](const QString &, const QString &text) { bench.errors << text; });
         SetScreenCursor(crDefault);
         bench.verifyClean(CardForm);
         QVERIFY(!dominoes && !DiceForm);
@@ -54,6 +64,11 @@ private slots:
     void nothingAnswersWhilePrinting();
     void failuresReported_data();
     void failuresReported();
+    void handedOverAtOnce();
+    void lateFailureAfterTheReadingClosed();
+    void printSystemSilent();
+    void printSystemGoneMidJob();
+    void temporaryFolderFull();
 };
 
 void tst_PrintJobs::nothingAnswersWhilePrinting_data()
@@ -129,9 +144,13 @@ void tst_PrintJobs::failuresReported_data()
 
     for (const char *kind : {"three cards", "dice"}) {
         QTest::addRow("%s, queue refuses jobs", kind) << kind << "refused" << "The printer \"PDF\" did not take the page: ";
+        // Said once the print system gives the job up, the reading back already.
         QTest::addRow("%s, job lost after it was sent", kind) << kind << "lost" << "The printer \"Lost\" did not print the page: ";
         QTest::addRow("%s, no printer on the server", kind) << kind << "no printer" << "Printer selected is not valid.";
     }
+    // Never a silent other size.
+    QTest::newRow("three cards, the user's paper unknown") << "three cards" << "unknown paper"
+                                                           << "The printer \"PDF\" has no paper called \"Bogus\".";
     QTest::newRow("dominoes, queue refuses jobs") << "dominoes" << "refused" << "The printer \"PDF\" did not take the page: ";
 }
 
@@ -148,6 +167,8 @@ void tst_PrintJobs::failuresReported()
         QVERIFY(cups->rejectJobs(QStringLiteral("PDF")));
     } else if (failure == QLatin1String("lost")) {
         QVERIFY(cups->setDefault(QStringLiteral("Lost")));
+    } else if (failure == QLatin1String("unknown paper")) {
+        QVERIFY(cups->setUserOptions(QStringLiteral("PDF"), {QStringLiteral("media=Bogus")}));
     } else {
         empty = std::make_unique<PrivateCups>(QList<PrintQueue>{});
         QVERIFY2(empty->ok(), qPrintable(empty->error()));
@@ -156,8 +177,19 @@ void tst_PrintJobs::failuresReported()
 
     QVERIFY(runFinished(kind, [&](TForm *form) {
         const int height = form->Height();
+        QWidget *owner = nullptr;
+        Application->SetErrorBoxHook([&](const QString &, const QString &text) {
+            bench.errors << text;
+            owner = QApplication::activeModalWidget();
+        });
         pressPrint(form);
+        if (failure == QLatin1String("lost")) {
+            QVERIFY(form->findChild<TColorBtn *>(QStringLiteral("PrintBtn"))->isEnabled());
+            QTRY_COMPARE_WITH_TIMEOUT(bench.errors.size(), 1, 20000);
+        }
         QCOMPARE(bench.errors.size(), 1);
+        // The box belongs to the reading, which is still open.
+        QCOMPARE(owner, form);
         QVERIFY2(bench.errors.first().startsWith(message), qPrintable(bench.errors.first()));
         QVERIFY(bench.errors.first().endsWith(QLatin1Char('.')));
         QVERIFY(!bench.errors.first().endsWith(QLatin1String("..")));
@@ -167,11 +199,148 @@ void tst_PrintJobs::failuresReported()
 
         cups->acceptJobs(QStringLiteral("PDF"));
         cups->setDefault(QStringLiteral("PDF"));
+        cups->setUserOptions(QString(), {});
         cups->usePrivately();
         pressPrint(form);
         QCOMPARE(bench.errors.size(), 1);
     }));
     QVERIFY(cups->waitForPdf(20000));
+    QVERIFY(WaitForPrintJobs(20000));
+    bench.errors.clear();
+}
+
+// On a queue whose filter takes 10 s the reading is back as soon as the job
+// is taken, while the print system still works on the page.
+void tst_PrintJobs::handedOverAtOnce()
+{
+    QVERIFY(cups->setDefault(QStringLiteral("Slow")));
+    QVERIFY(runFinished(QStringLiteral("three cards"), [&](TForm *form) {
+        const ReadingSeen before(form);
+        pressPrint(form);
+        QVERIFY(ReadingSeen(form) == before);
+        QCOMPARE(ScreenCursor(), crDefault);
+        // Still the print system's: not yet done.
+        QProcess lpstat;
+        lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-o"), QStringLiteral("Slow")});
+        QVERIFY(lpstat.waitForFinished(10000));
+        QCOMPARE(lpstat.readAllStandardOutput().count('\n'), 1);
+    }));
+    QVERIFY(cups->waitForPdf(30000));
+    QVERIFY(WaitForPrintJobs(10000));
+    QCOMPARE(bench.errors, QStringList());
+}
+
+// A job the print system fails after 20 s is reported then, once, in a box
+// the main window owns when the reading has gone.
+void tst_PrintJobs::lateFailureAfterTheReadingClosed()
+{
+    QVERIFY(cups->setDefault(QStringLiteral("Failing")));
+    int boxes = 0;
+    bool ownedByReading = true;
+    Application->SetErrorBoxHook([&](const QString &, const QString &text) {
+        bench.errors << text;
+        ++boxes;
+        ownedByReading = QApplication::activeModalWidget() != nullptr;
+    });
+    QElapsedTimer sent;
+    QVERIFY(runFinished(QStringLiteral("dice"), [&](TForm *form) {
+        pressPrint(form);
+        sent.start();
+        QCOMPARE(boxes, 0);
+    }));
+    QVERIFY(!DiceForm);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes, 1, 40000);
+    QVERIFY2(sent.elapsed() >= 19000, qPrintable(QString::number(sent.elapsed())));
+    QVERIFY(!ownedByReading);
+    QVERIFY2(bench.errors.first().startsWith(QStringLiteral("The printer \"Failing\" did not print the page: ")),
+             qPrintable(bench.errors.first()));
+    QVERIFY(WaitForPrintJobs(5000));
+    QTest::qWait(500);
+    QCOMPARE(boxes, 1);
+    bench.errors.clear();
+}
+
+// A scheduler that takes the connection but never answers: the windows go
+// on painting, and the print gives up after 10 s with its own words.
+void tst_PrintJobs::printSystemSilent()
+{
+    const int jobsBefore = jobsSoFar();
+    cups->freeze();
+    int ticks = 0;
+    QElapsedTimer waited;
+    QVERIFY(runFinished(QStringLiteral("three cards"), [&](TForm *form) {
+        QTimer paint;
+        QObject::connect(&paint, &QTimer::timeout, form, [&] {
+            ++ticks;
+            form->repaint();
+        });
+        paint.start(100);
+        waited.start();
+        pressPrint(form);
+        const qint64 took = waited.elapsed();
+        paint.stop();
+        cups->thaw();
+        QCOMPARE(bench.errors, QStringList{QStringLiteral("The print system does not answer.")});
+        QVERIFY2(took < 11000, qPrintable(QString::number(took)));
+        // Served throughout, not only at the end.
+        QVERIFY2(ticks >= int(took / 100) / 2, qPrintable(QString::number(ticks)));
+        QVERIFY(form->findChild<TColorBtn *>(QStringLiteral("PrintBtn"))->isEnabled());
+    }));
+    cups->thaw();
+    QCOMPARE(jobsSoFar(), jobsBefore);
+    bench.errors.clear();
+}
+
+// The scheduler killed while the job is on its slow way: plain words.
+void tst_PrintJobs::printSystemGoneMidJob()
+{
+    PrivateCups going({{QStringLiteral("Slow"), 0, false, PrintQueue::Pdf, {}, 10}});
+    QVERIFY2(going.ok(), qPrintable(going.error()));
+    going.usePrivately();
+    QVERIFY(runFinished(QStringLiteral("three cards"), [&](TForm *form) {
+        pressPrint(form);
+        QCOMPARE(bench.errors, QStringList());
+        going.kill();
+        QTRY_COMPARE_WITH_TIMEOUT(bench.errors.size(), 1, 15000);
+    }));
+    QCOMPARE(bench.errors,
+             QStringList{QStringLiteral("The print system stopped answering; the page may not have printed.")});
+    QVERIFY(WaitForPrintJobs(5000));
+    bench.errors.clear();
+}
+
+// A page that cannot be written whole is never sent, and the message says
+// where it could not be written.
+void tst_PrintJobs::temporaryFolderFull()
+{
+    const int jobsBefore = jobsSoFar();
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(folder.path()));
+    // The folder takes a few bytes of each file, then no more.
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, SIG_IGN);
+    QVERIFY(runFinished(QStringLiteral("three cards"), [&](TForm *form) {
+        rlimit small = before;
+        small.rlim_cur = 2048;
+        setrlimit(RLIMIT_FSIZE, &small);
+        pressPrint(form);
+        setrlimit(RLIMIT_FSIZE, &before);
+    }));
+    setrlimit(RLIMIT_FSIZE, &before);
+    if (tmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmp);
+    QCOMPARE(bench.errors.size(), 1);
+    QVERIFY2(bench.errors.first().startsWith(QStringLiteral("The page could not be written in the folder \"%1\": ")
+                                                 .arg(folder.path())),
+             qPrintable(bench.errors.first()));
+    QCOMPARE(jobsSoFar(), jobsBefore);
+    // Nothing left behind.
+    QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
     bench.errors.clear();
 }
 

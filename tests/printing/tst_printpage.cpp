@@ -153,6 +153,16 @@ void tst_PrintPage::windowAfterPrint()
         const QPoint place = form->pos();
 
         for (int press = 1; press <= 2; ++press) {
+            // The keys and the text where the user left them.
+            TColorBtn *focused = press == 1 ? printBtn : cancelBtn;
+            focused->setFocus();
+            int firstLine = 0;
+            if (memo) {
+                memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum() / 2);
+                firstLine = memo->verticalScrollBar()->value();
+                QVERIFY2(firstLine > 0 || memo->verticalScrollBar()->maximum() < 2,
+                         qPrintable(QString::number(memo->verticalScrollBar()->maximum())));
+            }
             // A pointer set before the print is not brought back.
             SetScreenCursor(crNoDrop);
             SetPageDevice(printer ? &page : nullptr);
@@ -169,6 +179,9 @@ void tst_PrintPage::windowAfterPrint()
             QVERIFY(printBtn->isEnabled() && printBtn->isVisibleTo(form));
             QVERIFY(cancelBtn->isEnabled() && cancelBtn->isVisibleTo(form));
             QCOMPARE(cancelBtn->Caption(), QStringLiteral("E&xit"));
+            QCOMPARE(form->focusWidget(), focused);
+            if (memo)
+                QCOMPARE(memo->verticalScrollBar()->value(), firstLine);
             if (memo) {
                 QCOMPARE(memo->geometry(), memoPlace);
                 QCOMPARE(memo->height(), memoHeight);
