@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -70,8 +71,13 @@ PrivateCups::PrivateCups(const QList<PrintQueue> &queues)
     m_cupsd.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_cupsd.setStandardOutputFile(path(QStringLiteral("log/cupsd.out")));
     // A test that crashes takes its scheduler with it, else it holds the
-    // test's error output open and the runner waits for it.
-    m_cupsd.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    // test's error output open and the runner waits for it. A session of its
+    // own: ctest runs every test in one process group, and a signal another
+    // test sends to its group (kill(0, ...)) must not wake a frozen scheduler.
+    m_cupsd.setChildProcessModifier([] {
+        setsid();
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+    });
     m_cupsd.start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), path(QStringLiteral("cupsd.conf")),
                           QStringLiteral("-s"), path(QStringLiteral("cups-files.conf"))});
     if (!m_cupsd.waitForStarted(5000)) {
@@ -184,14 +190,22 @@ void PrivateCups::kill()
     }
 }
 
-void PrivateCups::freeze()
+// Once the scheduler has ended its id reads 0, and kill(0, ...) would reach
+// this process's whole group: under ctest, every test running beside it.
+bool PrivateCups::sendSignal(int sig) const
 {
-    ::kill(pid_t(m_cupsd.processId()), SIGSTOP);
+    const pid_t pid = pid_t(m_cupsd.processId());
+    return m_cupsd.state() == QProcess::Running && pid > 0 && ::kill(pid, sig) == 0;
+}
+
+bool PrivateCups::freeze()
+{
+    return sendSignal(SIGSTOP);
 }
 
 void PrivateCups::thaw()
 {
-    ::kill(pid_t(m_cupsd.processId()), SIGCONT);
+    sendSignal(SIGCONT);
 }
 
 void PrivateCups::stop()

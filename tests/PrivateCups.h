@@ -60,10 +60,11 @@ public:
     // Kills it at once, as a crash would.
     void kill();
     // Freezes it: it takes connections but answers nothing; and lets it go on.
-    void freeze();
+    bool freeze();
     void thaw();
 
 private:
+    bool sendSignal(int sig) const;
     bool admin(const QStringList &args) const;
     bool waitForFile(const QString &file, int ms) const;
     bool queueTool(const QString &tool, const QString &queue) const;

@@ -265,7 +265,7 @@ void tst_PrintJobs::lateFailureAfterTheReadingClosed()
 void tst_PrintJobs::printSystemSilent()
 {
     const int jobsBefore = jobsSoFar();
-    cups->freeze();
+    QVERIFY(cups->freeze());
     int ticks = 0;
     QElapsedTimer waited;
     QVERIFY(runFinished(QStringLiteral("three cards"), [&](TForm *form) {
