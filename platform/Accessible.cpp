@@ -7,6 +7,8 @@
 
 #include <QAccessibleWidget>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
 
 namespace {
 const char *const pressDescriptionProperty = "omenwickPressDescription";
@@ -28,6 +30,22 @@ public:
     }
 };
 
+// Wholly under a control above it, as the deck and its caption of a finished
+// reading lie under its text: nothing of it shows.
+bool Covered(const QWidget *control)
+{
+    const QWidget *parent = control->parentWidget();
+    if (!parent)
+        return false;
+    const QObjectList &siblings = parent->children();
+    for (qsizetype i = siblings.indexOf(const_cast<QWidget *>(control)) + 1; i > 0 && i < siblings.size(); ++i) {
+        const auto *above = qobject_cast<const QWidget *>(siblings[i]);
+        if (above && !above->isWindow() && above->isVisible() && above->geometry().contains(control->geometry()))
+            return true;
+    }
+    return false;
+}
+
 // A picture or a caption; pressable where SetPressAction made it so, while a
 // click could reach it.
 class AccessiblePressable : public QAccessibleWidget {
@@ -42,6 +60,14 @@ public:
             if (const auto *label = qobject_cast<const QLabel *>(widget()))
                 return label->text().simplified();
         return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (Covered(widget()))
+            s.invisible = true;
+        return s;
     }
 
     QStringList actionNames() const override
@@ -153,6 +179,111 @@ private:
     }
 };
 
+// What a handler told, said as one notification once it is done: AT-SPI's
+// way to have a reader present text that takes no focus (Orca speaks a
+// notification as it shows). A top-level object of the program's, not a
+// child of the window, so that the reader says the text alone and not the
+// window's title and captions before it; and in no window's tree, so that
+// nothing reviewing a window finds it.
+class Announcement : public QAccessibleInterface {
+public:
+    static Announcement &instance()
+    {
+        // Registered once; the accessibility cache deletes it with the program.
+        static Announcement *const one = [] {
+            auto *a = new Announcement;
+            QAccessible::registerAccessibleInterface(a);
+            return a;
+        }();
+        return *one;
+    }
+
+    void add(const QWidget *window, const QString &text)
+    {
+        if (!m_pending.isEmpty() && m_window != window)
+            flush();
+        m_window = const_cast<QWidget *>(window);
+        m_pending << text;
+        if (m_pending.size() == 1)
+            QTimer::singleShot(0, qApp, [] { instance().flush(); });
+    }
+
+    void flush()
+    {
+        if (m_pending.isEmpty())
+            return;
+        m_text = m_pending.join(QLatin1Char(' '));
+        m_pending.clear();
+        if (!m_window)
+            return;
+        QAccessibleEvent shown(this, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&shown);
+    }
+
+    bool isValid() const override { return true; }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_window ? m_window->windowHandle() : nullptr; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(qApp); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? m_text : QString(); }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override { return {}; }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.invisible = !m_window || !m_window->isVisible();
+        return s;
+    }
+
+private:
+    Announcement() = default;
+    QPointer<QWidget> m_window;
+    QStringList m_pending;
+    QString m_text;
+};
+
+// Qt 6.4 tells AT-SPI that a control shown is "showing", never that it is
+// "visible": a reader that met it while it was hidden goes on taking it for
+// invisible (Orca's review skips it). A control shown in a window that is up
+// is therefore told as a new object. And a control that comes to cover
+// others, or goes, tells them hidden or shown.
+class ShownAnew : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::ShowToParent && type != QEvent::HideToParent) || !watched->isWidgetType()
+            || !QAccessible::isActive())
+            return false;
+        auto *control = static_cast<QWidget *>(watched);
+        if (control->isWindow() || !qobject_cast<TForm *>(control->parentWidget()) || !control->window()->isVisible())
+            return false;
+        if (type == QEvent::ShowToParent) {
+            if (QAccessibleInterface *old = QAccessible::queryAccessibleInterface(control)) {
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(old));
+                QAccessibleEvent created(control, QAccessible::ObjectCreated);
+                QAccessible::updateAccessibility(&created);
+            }
+        }
+        const QObjectList &siblings = control->parentWidget()->children();
+        for (qsizetype i = 0; i < siblings.indexOf(control); ++i) {
+            auto *below = qobject_cast<QWidget *>(siblings[i]);
+            if (!below || below->isWindow() || !below->isVisible() || !control->geometry().contains(below->geometry()))
+                continue;
+            QAccessibleEvent told(below, Covered(below) ? QAccessible::ObjectHide : QAccessible::ObjectShow);
+            QAccessible::updateAccessibility(&told);
+        }
+        return false;
+    }
+};
+
 QAccessibleInterface *accessibleControl(const QString &className, QObject *object)
 {
     if (!object || !object->isWidgetType())
@@ -173,6 +304,7 @@ void InstallAccessibility()
 {
     static const bool installed = [] {
         QAccessible::installFactory(accessibleControl);
+        qApp->installEventFilter(new ShownAnew(qApp));
         return true;
     }();
     Q_UNUSED(installed)
@@ -190,4 +322,24 @@ void DescribePiece(QWidget *slot, const QString &name, const TMemo *reading, int
     meaning.removeAll(QString());
     slot->setAccessibleDescription(meaning.join(QLatin1Char(' ')));
     slot->setAccessibleName(name);
+    Announce(slot, name + QLatin1String(". ") + FirstSentence(meaning.value(0)));
+}
+
+void Announce(const QWidget *control, const QString &text)
+{
+    if (QAccessible::isActive())
+        Announcement::instance().add(control->window(), text);
+}
+
+void AnnounceThrow(const QWidget *window, const std::array<int, 3> &faces, const QString &sentence)
+{
+    Announce(window, QStringLiteral("The dice show %1, %2 and %3. %4").arg(faces[0]).arg(faces[1]).arg(faces[2]).arg(sentence));
+}
+
+QString FirstSentence(const QString &text)
+{
+    // Up to the first full stop, question or exclamation mark before a blank.
+    static const QRegularExpression end(QStringLiteral("[.!?](?=\\s|$)"));
+    const QRegularExpressionMatch m = end.match(text);
+    return m.hasMatch() ? text.left(m.capturedEnd()) : text;
 }
