@@ -1,7 +1,10 @@
 #include "platform/Accessible.h"
 
+#include "platform/AccessibleNotice.h"
+
 #include "platform/Application.h"
 #include "platform/Controls.h"
+#include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/NewBtn.h"
 
@@ -15,18 +18,35 @@ const char *const pressDescriptionProperty = "omenwickPressDescription";
 const char *const pressKeyProperty = "omenwickPressKey";
 
 // The main window is the program's frame (AT-SPI's name for a window);
+// a message box is an alert, which a reader reads out whole as it opens;
 // every other window is a dialog over it, but for the splash, which has no
 // frame at all.
 class AccessibleForm : public QAccessibleWidget {
 public:
     explicit AccessibleForm(TForm *form) : QAccessibleWidget(form, QAccessible::Dialog) {}
 
+    const TForm *form() const { return static_cast<const TForm *>(widget()); }
+
     QAccessible::Role role() const override
     {
-        const auto *form = static_cast<const TForm *>(widget());
-        if (form == Application->MainForm() || form->BorderStyle() == bsNone)
+        if (form() == Application->MainForm() || form()->BorderStyle() == bsNone)
             return QAccessible::Window;
+        if (qobject_cast<const TMessageForm *>(form()))
+            return QAccessible::AlertMessage;
         return QAccessible::Dialog;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        // A window without a title, the splash, is named by what it says.
+        if (t == QAccessible::Name && form()->windowTitle().isEmpty() && form()->accessibleName().isEmpty()) {
+            QStringList captions;
+            for (const TLabel *label : form()->findChildren<TLabel *>())
+                if (!label->isHidden() && !label->text().isEmpty())
+                    captions << label->text().simplified();
+            return captions.join(QLatin1Char(' '));
+        }
+        return QAccessibleWidget::text(t);
     }
 };
 
@@ -179,73 +199,6 @@ private:
     }
 };
 
-// What a handler told, said as one notification once it is done: AT-SPI's
-// way to have a reader present text that takes no focus (Orca speaks a
-// notification as it shows). A top-level object of the program's, not a
-// child of the window, so that the reader says the text alone and not the
-// window's title and captions before it; and in no window's tree, so that
-// nothing reviewing a window finds it.
-class Announcement : public QAccessibleInterface {
-public:
-    static Announcement &instance()
-    {
-        // Registered once; the accessibility cache deletes it with the program.
-        static Announcement *const one = [] {
-            auto *a = new Announcement;
-            QAccessible::registerAccessibleInterface(a);
-            return a;
-        }();
-        return *one;
-    }
-
-    void add(const QWidget *window, const QString &text)
-    {
-        if (!m_pending.isEmpty() && m_window != window)
-            flush();
-        m_window = const_cast<QWidget *>(window);
-        m_pending << text;
-        if (m_pending.size() == 1)
-            QTimer::singleShot(0, qApp, [] { instance().flush(); });
-    }
-
-    void flush()
-    {
-        if (m_pending.isEmpty())
-            return;
-        m_text = m_pending.join(QLatin1Char(' '));
-        m_pending.clear();
-        if (!m_window)
-            return;
-        QAccessibleEvent shown(this, QAccessible::ObjectShow);
-        QAccessible::updateAccessibility(&shown);
-    }
-
-    bool isValid() const override { return true; }
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override { return m_window ? m_window->windowHandle() : nullptr; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(qApp); }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? m_text : QString(); }
-    void setText(QAccessible::Text, const QString &) override {}
-    QRect rect() const override { return {}; }
-    QAccessible::Role role() const override { return QAccessible::Notification; }
-    QAccessible::State state() const override
-    {
-        QAccessible::State s;
-        s.invisible = !m_window || !m_window->isVisible();
-        return s;
-    }
-
-private:
-    Announcement() = default;
-    QPointer<QWidget> m_window;
-    QStringList m_pending;
-    QString m_text;
-};
-
 // Qt 6.4 tells AT-SPI that a control shown is "showing", never that it is
 // "visible": a reader that met it while it was hidden goes on taking it for
 // invisible (Orca's review skips it). A control shown in a window that is up
@@ -328,7 +281,7 @@ void DescribePiece(QWidget *slot, const QString &name, const TMemo *reading, int
 void Announce(const QWidget *control, const QString &text)
 {
     if (QAccessible::isActive())
-        Announcement::instance().add(control->window(), text);
+        AccessibleNotice::instance().add(control->window(), text);
 }
 
 void AnnounceThrow(const QWidget *window, const std::array<int, 3> &faces, const QString &sentence)
