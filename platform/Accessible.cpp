@@ -275,7 +275,9 @@ void DescribePiece(QWidget *slot, const QString &name, const TMemo *reading, int
     meaning.removeAll(QString());
     slot->setAccessibleDescription(meaning.join(QLatin1Char(' ')));
     slot->setAccessibleName(name);
-    Announce(slot, name + QLatin1String(". ") + FirstSentence(meaning.value(0)));
+    // A meaning that begins with the piece's name says it once.
+    const QString first = FirstSentence(meaning.value(0));
+    Announce(slot, first.startsWith(name, Qt::CaseInsensitive) ? first : name + QLatin1String(". ") + first);
 }
 
 void Announce(const QWidget *control, const QString &text)

@@ -208,14 +208,15 @@ def pieces(s, pattern, kind):
     said = []
     for k in range(3):
         s.keys("d")
-        line = s.expect_spoken(r"^notification " + pattern + r"\. \S", 10, "the %s %d" % (kind, k + 1))
+        # The name, then the sentence; a tile's meaning begins with its name.
+        line = s.expect_spoken(r"^notification (?i:" + pattern + r")[.:] \S", 10, "the %s %d" % (kind, k + 1))
         if line is None:
             return said
         said.append(line)
         s.heard(r"$^", 0.5)  # what else it says, a moment later
         others = [l for l in s.lines() if l not in (line, "d ")]
         check(not others, "after D, only the %s; Orca also said %r" % (kind, others))
-        sentence = re.sub(r"^notification " + pattern + r"\. ", "", line)
+        sentence = re.sub(r"^notification (?i:" + pattern + r")[.:] ", "", line)
         check(sentence.count(". ") == 0 or sentence.endswith("Reading complete."),
               "one sentence of the meaning, not %r" % sentence)
         check(line.endswith("Reading complete.") == (k == 2),
