@@ -47,7 +47,9 @@ class Session:
         self.dir = tempfile.mkdtemp(prefix="omenwick-orca-")
         home = os.path.join(self.dir, "home")
         os.makedirs(home)
-        self.env = dict(os.environ, HOME=home,
+        # No print system: Print says so in an error box, and no printer of
+        # the machine's is touched.
+        self.env = dict(os.environ, HOME=home, CUPS_SERVER=os.path.join(self.dir, "no-cups"),
                         XDG_CONFIG_HOME=os.path.join(home, ".config"),
                         XDG_DATA_HOME=os.path.join(home, ".local", "share"),
                         XDG_CACHE_HOME=os.path.join(home, ".cache"))
@@ -236,6 +238,17 @@ def case_three_cards(s):
     if said:
         first = re.match(r"notification (" + CARD + ")", said[0]).group(1)
         s.expect(re.escape(first.upper()), what="the reading text from the first card's heading")
+    # The error box reads its message; once it is closed, what the reading
+    # text covers, the deck and its caption that printing showed again, is
+    # not read with the window.
+    s.keys("alt+p")
+    s.expect(r"^alert Omenwick", what="the error box")
+    s.expect_spoken(r"^Printer selected is not valid\.$", what="the error box's message")
+    s.keys("Return")
+    s.expect(r"^Three-Card  Fortune dialog", what="the card window again")
+    s.heard(r"$^", 1)
+    covered = [l for l in s.lines() if "Deal a Card" in l or "Deck" in l]
+    check(not covered, "the covered deck or caption read: %r" % covered)
     s.keys("Escape")
     s.expect(r"^Omenwick! frame", what="the main window again")
     return said
