@@ -60,6 +60,7 @@ class Session:
             f.write("default_driver=null\n")
         self.spoken = os.path.join(self.dir, "spoken.txt")
         self.sound = os.path.join(self.dir, "spoken.wav")
+        self.sizes = os.path.join(self.dir, "sounds.txt")  # the size of each sound made
         self.log = os.path.join(self.dir, "orca.log")
         self.orca_errors = os.path.join(self.dir, "orca.err")
         self.processes = []
@@ -80,9 +81,9 @@ class Session:
         # The generic module runs this for every text; $DATA is the text.
         with open(os.path.join(conf, "modules", "text.conf"), "w") as f:
             f.write('GenericExecuteSynth "printf \'%%s\\\\n\' \\\'$DATA\\\' >> %s; '
-                    'printf %%s \\\'$DATA\\\' | espeak-ng --stdin -w %s"\n'
+                    'printf %%s \\\'$DATA\\\' | espeak-ng --stdin -w %s && wc -c < %s >> %s"\n'
                     'GenericLanguage "en" "en" "utf-8"\n'
-                    'AddVoice "en" "MALE1" "en"\n' % (self.spoken, self.sound))
+                    'AddVoice "en" "MALE1" "en"\n' % (self.spoken, self.sound, self.sound, self.sizes))
         socket = os.path.join(self.dir, "speechd.sock")
         self.env["SPEECHD_ADDRESS"] = "unix_socket:" + socket
         self.start(["speech-dispatcher", "--run-single", "--timeout", "0", "--config-dir", conf,
@@ -188,6 +189,13 @@ class Session:
             except subprocess.TimeoutExpired:
                 p.kill()
                 p.wait()
+
+    def made_sound(self):
+        try:
+            with open(self.sizes) as f:
+                return any(int(n) > 1000 for n in f.read().split())
+        except (FileNotFoundError, ValueError):
+            return False
 
     def reached_speech(self, text):
         """Whether speech-dispatcher's module was given the text (as it splits
@@ -360,8 +368,7 @@ def main():
                         "about": case_about, "help": case_help}[case](s)
                 # What Orca said became sound, through speech-dispatcher and espeak-ng.
                 check(said, "nothing of the reading was said")
-                check(os.path.getsize(s.sound) > 1000 if os.path.exists(s.sound) else False,
-                      "espeak-ng made no sound")
+                check(s.made_sound(), "espeak-ng made no sound")
                 if case != "help":
                     s.keys("Escape")
                     try:
