@@ -155,7 +155,7 @@ void PageAccessible::announceNewPage(QTextBrowser *browser, const QString &title
     // Qt 6.4 sends the reorder event with a malformed signature, which the
     // reader drops; the page's headings and links are read afresh when asked
     // for (refresh). The first page comes with its window, which says it.
-    if (browser->isActiveWindow())
+    if (QAccessible::isActive() && browser->isActiveWindow())
         AccessibleNotice::instance().add(browser, title);
 }
 
@@ -186,9 +186,12 @@ void PageAccessible::refresh() const
     ++m_generation;
     // Not at once: this may run inside a call on one of them, a reader asking
     // the link it knew for its state.
-    QTimer::singleShot(0, qApp, [ids = m_ids] {
-        for (const QAccessible::Id id : ids)
-            if (QAccessible::accessibleInterface(id))
+    QList<std::pair<QAccessible::Id, QAccessibleInterface *>> stale;
+    for (const QAccessible::Id id : std::as_const(m_ids))
+        stale.append({id, QAccessible::accessibleInterface(id)});
+    QTimer::singleShot(0, qApp, [stale] {
+        for (const auto &[id, item] : stale)
+            if (QAccessible::accessibleInterface(id) == item)
                 QAccessible::deleteAccessibleInterface(id);
     });
     m_ids.clear();

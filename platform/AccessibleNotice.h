@@ -20,13 +20,15 @@ class AccessibleNotice : public QAccessibleInterface {
 public:
     static AccessibleNotice &instance()
     {
-        // Registered once; the accessibility cache deletes it with the program.
-        static AccessibleNotice *const one = [] {
-            auto *notice = new AccessibleNotice;
-            QAccessible::registerAccessibleInterface(notice);
-            return notice;
-        }();
-        return *one;
+        // Asked of the accessibility cache each time, which owns it and may
+        // have deleted it (as it does all it holds when it goes).
+        static QAccessible::Id id = 0;
+        auto *notice = id ? dynamic_cast<AccessibleNotice *>(QAccessible::accessibleInterface(id)) : nullptr;
+        if (!notice) {
+            notice = new AccessibleNotice;
+            id = QAccessible::registerAccessibleInterface(notice);
+        }
+        return *notice;
     }
 
     void add(const QWidget *window, const QString &text)
