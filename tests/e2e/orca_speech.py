@@ -3,7 +3,7 @@
 
 Run inside a session bus of its own (dbus-run-session) on an X display:
     orca_speech.py PROGRAM CASE
-CASE is "three cards", "dominoes", "dice", "about" or "help". It starts
+CASE is "three cards", "one card", "dominoes", "dice", "about" or "help". It starts
 speech-dispatcher with a private configuration whose one output module
 writes every text it is given to a file (and has espeak-ng speak it into a
 sound file), Orca with a private settings folder and a debug log, and then
@@ -212,11 +212,11 @@ CARD = r"(Ace|Two|Three|Four|Five|Six|Seven|Eight|Nine|Ten|Jack|Queen|King) of (
 HALF = r"(six|five|four|three|two|one|blank)"
 
 
-def pieces(s, pattern, kind):
-    """Three presses of D: each says its piece, its meaning's first sentence,
-    and no more; the focus stays where it was; the third says the end."""
+def pieces(s, pattern, kind, count=3):
+    """Presses of D: each says its piece, its meaning's first sentence, and
+    no more; the focus stays where it was; the last says the end."""
     said = []
-    for k in range(3):
+    for k in range(count):
         s.keys("d")
         # The name, then the sentence; a tile's meaning begins with its name.
         line = s.expect_spoken(r"^notification (?i:" + pattern + r")[.:] \S", 10, "the %s %d" % (kind, k + 1))
@@ -229,7 +229,7 @@ def pieces(s, pattern, kind):
         sentence = re.sub(r"^notification (?i:" + pattern + r")[.:] ", "", line)
         check(sentence.count(". ") == 0 or sentence.endswith("Reading complete."),
               "one sentence of the meaning, not %r" % sentence)
-        check(line.endswith("Reading complete.") == (k == 2),
+        check(line.endswith("Reading complete.") == (k == count - 1),
               "the reading told complete after the third %s only: %r" % (kind, line))
     return said
 
@@ -257,6 +257,18 @@ def case_three_cards(s):
     s.heard(r"$^", 1)
     covered = [l for l in s.lines() if "Deal a Card" in l or "Deck" in l]
     check(not covered, "the covered deck or caption read: %r" % covered)
+    s.keys("Escape")
+    s.expect(r"^Omenwick! frame", what="the main window again")
+    return said
+
+
+def case_one_card(s):
+    s.keys("o")
+    s.expect(r"One-Card  Fortune dialog", what="the card window")
+    s.expect(r"^Cancel push button", what="the focus on Cancel")
+    said = pieces(s, CARD, "card", 1)
+    s.keys("Tab")
+    s.expect(r"^Print push button", what="Tab to Print")
     s.keys("Escape")
     s.expect(r"^Omenwick! frame", what="the main window again")
     return said
@@ -364,8 +376,9 @@ def main():
             s.mark()
             s.start_program()
             if s.expect(r"^Three-Card Fortune push button", 30, "the main window's first button"):
-                said = {"three cards": case_three_cards, "dominoes": case_dominoes, "dice": case_dice,
-                        "about": case_about, "help": case_help}[case](s)
+                cases = {"three cards": case_three_cards, "one card": case_one_card, "dominoes": case_dominoes,
+                         "dice": case_dice, "about": case_about, "help": case_help}
+                said = cases[case](s)
                 # What Orca said became sound, through speech-dispatcher and espeak-ng.
                 check(said, "nothing of the reading was said")
                 check(s.made_sound(), "espeak-ng made no sound")

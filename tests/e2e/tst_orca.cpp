@@ -46,6 +46,7 @@ void tst_Orca::spoken_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("three cards") << "three cards";
+    QTest::newRow("one card") << "one card";
     QTest::newRow("dominoes") << "dominoes";
     QTest::newRow("dice") << "dice";
     QTest::newRow("splash and About box") << "about";
