@@ -288,7 +288,11 @@ void Announce(const QWidget *control, const QString &text)
 
 void AnnounceThrow(const QWidget *window, const std::array<int, 3> &faces, const QString &sentence)
 {
-    Announce(window, QStringLiteral("The dice show %1, %2 and %3. %4").arg(faces[0]).arg(faces[1]).arg(faces[2]).arg(sentence));
+    Announce(window, QStringLiteral("The dice show %1, %2 and %3. %4")
+                         .arg(faces[0])
+                         .arg(faces[1])
+                         .arg(faces[2])
+                         .arg(sentence));
 }
 
 QString FirstSentence(const QString &text)
