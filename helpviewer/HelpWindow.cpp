@@ -234,6 +234,14 @@ void HelpBrowser::wheelEvent(QWheelEvent *event)
     event->accept();
 }
 
+bool HelpBrowser::focusNextPrevChild(bool next)
+{
+    // Tab going from link to link changes no selection signal: tell it here.
+    const bool moved = QTextBrowser::focusNextPrevChild(next);
+    PageAccessible::announceFocusedLink(this);
+    return moved;
+}
+
 void HelpBrowser::keyPressEvent(QKeyEvent *event)
 {
     // Read-only, Qt moves an unseen cursor on Ctrl+Home and Ctrl+End and
@@ -566,7 +574,7 @@ void HelpWindow::topicShown(const QUrl &url)
     const Topic *topic = key ? m_file->topic(*key) : nullptr;
     setWindowTitle(titleFor(topic));
     m_browser->setAccessibleName(topic ? topic->title : QStringLiteral("Help topic"));
-    PageAccessible::announceNewPage(m_browser);
+    PageAccessible::announceNewPage(m_browser, m_browser->accessibleName());
     m_findBar->markPage();
     for (int row = 0; row < m_results->count(); ++row)
         if (key && m_results->item(row)->data(Qt::UserRole).toString() == key->toString())

@@ -1,12 +1,14 @@
 #include "helpviewer/PageAccessible.h"
 
 #include "helpviewer/HelpWindow.h"
+#include "platform/AccessibleNotice.h"
 
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTimer>
 #include <QWindow>
 
 namespace omenwick::help {
@@ -17,9 +19,10 @@ namespace {
 // the page's interface for where it is and what it says.
 class PageItem : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    PageItem(QTextBrowser *browser, int index)
+    PageItem(QTextBrowser *browser, int index, int generation)
         : m_browser(browser)
         , m_index(index)
+        , m_generation(generation)
     {
     }
 
@@ -34,7 +37,8 @@ public:
         if (!p)
             return std::nullopt;
         const auto items = p->items();
-        if (m_index >= items.size())
+        // An item of a page no longer shown is gone.
+        if (m_index >= items.size() || p->generation() != m_generation)
             return std::nullopt;
         return items[m_index];
     }
@@ -109,6 +113,7 @@ public:
 private:
     QPointer<QTextBrowser> m_browser;
     int m_index;
+    int m_generation;
 };
 
 } // namespace
@@ -145,12 +150,13 @@ void PageAccessible::announceFocusedLink(QTextBrowser *browser)
     }
 }
 
-void PageAccessible::announceNewPage(QTextBrowser *browser)
+void PageAccessible::announceNewPage(QTextBrowser *browser, const QString &title)
 {
-    if (!QAccessible::isActive())
-        return;
-    QAccessibleEvent reorder(browser, QAccessible::ObjectReorder);
-    QAccessible::updateAccessibility(&reorder);
+    // Qt 6.4 sends the reorder event with a malformed signature, which the
+    // reader drops; the page's headings and links are read afresh when asked
+    // for (refresh). The first page comes with its window, which says it.
+    if (QAccessible::isActive() && browser->isActiveWindow())
+        AccessibleNotice::instance().add(browser, title);
 }
 
 HelpBrowser *PageAccessible::browser() const
@@ -177,8 +183,17 @@ void PageAccessible::refresh() const
         return;
     m_document = doc;
     m_revision = doc->revision();
+    ++m_generation;
+    // Not at once: this may run inside a call on one of them, a reader asking
+    // the link it knew for its state.
+    QList<std::pair<QAccessible::Id, QAccessibleInterface *>> stale;
     for (const QAccessible::Id id : std::as_const(m_ids))
-        QAccessible::deleteAccessibleInterface(id);
+        stale.append({id, QAccessible::accessibleInterface(id)});
+    QTimer::singleShot(0, qApp, [stale] {
+        for (const auto &[id, item] : stale)
+            if (QAccessible::accessibleInterface(id) == item)
+                QAccessible::deleteAccessibleInterface(id);
+    });
     m_ids.clear();
     m_items.clear();
     // Blocks in document order, table cells and list items included.
@@ -216,7 +231,7 @@ void PageAccessible::refresh() const
             if (item.text.isEmpty())
                 item.text = item.href;
         }
-        m_ids << QAccessible::registerAccessibleInterface(new PageItem(browser(), i));
+        m_ids << QAccessible::registerAccessibleInterface(new PageItem(browser(), i, m_generation));
     }
 }
 

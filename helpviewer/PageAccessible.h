@@ -20,8 +20,8 @@ public:
     // Tells a screen reader that the link Tab selected has the focus.
     static void announceFocusedLink(QTextBrowser *browser);
 
-    // A new page was shown: a screen reader reads the page's items again.
-    static void announceNewPage(QTextBrowser *browser);
+    // A new page was shown: a screen reader says its title.
+    static void announceNewPage(QTextBrowser *browser, const QString &title);
 
     // For the help browser's class: QAccessible::installFactory.
     static QAccessibleInterface *factory(const QString &className, QObject *object);
@@ -62,12 +62,19 @@ public:
     QList<Item> items() const;
     QRect rectOf(int start, int end) const;
     HelpBrowser *browser() const;
+    // Counts the pages read: an item knows the page it was made for.
+    int generation() const
+    {
+        refresh();
+        return m_generation;
+    }
 
 private:
     void refresh() const;
 
     mutable const QTextDocument *m_document = nullptr;
     mutable int m_revision = -1;
+    mutable int m_generation = 0;
     mutable QList<Item> m_items;
     mutable QList<QAccessible::Id> m_ids;
 };

@@ -1,32 +1,70 @@
 #include "platform/Accessible.h"
 
+#include "platform/AccessibleNotice.h"
+
 #include "platform/Application.h"
 #include "platform/Controls.h"
+#include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/NewBtn.h"
 
 #include <QAccessibleWidget>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
 
 namespace {
 const char *const pressDescriptionProperty = "omenwickPressDescription";
 const char *const pressKeyProperty = "omenwickPressKey";
 
 // The main window is the program's frame (AT-SPI's name for a window);
+// a message box is an alert, which a reader reads out whole as it opens;
 // every other window is a dialog over it, but for the splash, which has no
 // frame at all.
 class AccessibleForm : public QAccessibleWidget {
 public:
     explicit AccessibleForm(TForm *form) : QAccessibleWidget(form, QAccessible::Dialog) {}
 
+    const TForm *form() const { return static_cast<const TForm *>(widget()); }
+
     QAccessible::Role role() const override
     {
-        const auto *form = static_cast<const TForm *>(widget());
-        if (form == Application->MainForm() || form->BorderStyle() == bsNone)
+        if (form() == Application->MainForm() || form()->BorderStyle() == bsNone)
             return QAccessible::Window;
+        if (qobject_cast<const TMessageForm *>(form()))
+            return QAccessible::AlertMessage;
         return QAccessible::Dialog;
     }
+
+    QString text(QAccessible::Text t) const override
+    {
+        // A window without a title, the splash, is named by what it says.
+        if (t == QAccessible::Name && form()->windowTitle().isEmpty() && form()->accessibleName().isEmpty()) {
+            QStringList captions;
+            for (const TLabel *label : form()->findChildren<TLabel *>())
+                if (!label->isHidden() && !label->text().isEmpty())
+                    captions << label->text().simplified();
+            return captions.join(QLatin1Char(' '));
+        }
+        return QAccessibleWidget::text(t);
+    }
 };
+
+// Wholly under a control above it, as the deck and its caption of a finished
+// reading lie under its text: nothing of it shows.
+bool Covered(const QWidget *control)
+{
+    const QWidget *parent = control->parentWidget();
+    if (!parent)
+        return false;
+    const QObjectList &siblings = parent->children();
+    for (qsizetype i = siblings.indexOf(const_cast<QWidget *>(control)) + 1; i > 0 && i < siblings.size(); ++i) {
+        const auto *above = qobject_cast<const QWidget *>(siblings[i]);
+        if (above && !above->isWindow() && above->isVisible() && above->geometry().contains(control->geometry()))
+            return true;
+    }
+    return false;
+}
 
 // A picture or a caption; pressable where SetPressAction made it so, while a
 // click could reach it.
@@ -42,6 +80,14 @@ public:
             if (const auto *label = qobject_cast<const QLabel *>(widget()))
                 return label->text().simplified();
         return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (Covered(widget()))
+            s.invisible = true;
+        return s;
     }
 
     QStringList actionNames() const override
@@ -153,6 +199,44 @@ private:
     }
 };
 
+// Qt 6.4 tells AT-SPI that a control shown is "showing", never that it is
+// "visible": a reader that met it while it was hidden goes on taking it for
+// invisible (Orca's review skips it). A control shown in a window that is up
+// is therefore told as a new object. And a control that comes to cover
+// others, or goes, tells them hidden or shown.
+class ShownAnew : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::ShowToParent && type != QEvent::HideToParent) || !watched->isWidgetType()
+            || !QAccessible::isActive())
+            return false;
+        auto *control = static_cast<QWidget *>(watched);
+        if (control->isWindow() || !qobject_cast<TForm *>(control->parentWidget()) || !control->window()->isVisible())
+            return false;
+        if (type == QEvent::ShowToParent) {
+            if (QAccessibleInterface *old = QAccessible::queryAccessibleInterface(control)) {
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(old));
+                QAccessibleEvent created(control, QAccessible::ObjectCreated);
+                QAccessible::updateAccessibility(&created);
+            }
+        }
+        const QObjectList &siblings = control->parentWidget()->children();
+        for (qsizetype i = 0; i < siblings.indexOf(control); ++i) {
+            auto *below = qobject_cast<QWidget *>(siblings[i]);
+            if (!below || below->isWindow() || !below->isVisible() || !control->geometry().contains(below->geometry()))
+                continue;
+            QAccessibleEvent told(below, Covered(below) ? QAccessible::ObjectHide : QAccessible::ObjectShow);
+            QAccessible::updateAccessibility(&told);
+        }
+        return false;
+    }
+};
+
 QAccessibleInterface *accessibleControl(const QString &className, QObject *object)
 {
     if (!object || !object->isWidgetType())
@@ -173,6 +257,7 @@ void InstallAccessibility()
 {
     static const bool installed = [] {
         QAccessible::installFactory(accessibleControl);
+        qApp->installEventFilter(new ShownAnew(qApp));
         return true;
     }();
     Q_UNUSED(installed)
@@ -190,4 +275,30 @@ void DescribePiece(QWidget *slot, const QString &name, const TMemo *reading, int
     meaning.removeAll(QString());
     slot->setAccessibleDescription(meaning.join(QLatin1Char(' ')));
     slot->setAccessibleName(name);
+    // A meaning that begins with the piece's name says it once.
+    const QString first = FirstSentence(meaning.value(0));
+    Announce(slot, first.startsWith(name, Qt::CaseInsensitive) ? first : name + QLatin1String(". ") + first);
+}
+
+void Announce(const QWidget *control, const QString &text)
+{
+    if (QAccessible::isActive())
+        AccessibleNotice::instance().add(control->window(), text);
+}
+
+void AnnounceThrow(const QWidget *window, const std::array<int, 3> &faces, const QString &sentence)
+{
+    Announce(window, QStringLiteral("The dice show %1, %2 and %3. %4")
+                         .arg(faces[0])
+                         .arg(faces[1])
+                         .arg(faces[2])
+                         .arg(sentence));
+}
+
+QString FirstSentence(const QString &text)
+{
+    // Up to the first full stop, question or exclamation mark before a blank.
+    static const QRegularExpression end(QStringLiteral("[.!?](?=\\s|$)"));
+    const QRegularExpressionMatch m = end.match(text);
+    return m.hasMatch() ? text.left(m.capturedEnd()) : text;
 }

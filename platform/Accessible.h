@@ -3,6 +3,8 @@
 #include <QKeySequence>
 #include <QString>
 
+#include <array>
+
 class QWidget;
 class TMemo;
 
@@ -20,5 +22,17 @@ void SetPressAction(QWidget *control, const QString &description, const QKeySequ
 
 // A piece turned up in its slot: named in words ("Queen of Hearts"), its
 // meaning (the lines the reading text took for it, from firstLine on) as its
-// description, both at once for a screen reader to read.
+// description, both at once for a screen reader to read; its name and the
+// meaning's first sentence are told as it comes.
 void DescribePiece(QWidget *slot, const QString &name, const TMemo *reading, int firstLine);
+
+// Tells a screen reader, without moving the keyboard focus, what has just
+// come up in the control's window. What one handler tells is said at once,
+// after it.
+void Announce(const QWidget *control, const QString &text);
+
+// The three dice at rest, and the sentence they gave.
+void AnnounceThrow(const QWidget *window, const std::array<int, 3> &faces, const QString &sentence);
+
+// The first sentence of a meaning, which is what is told as a piece comes.
+QString FirstSentence(const QString &text);

@@ -206,4 +206,5 @@ void TCardForm::LayOutFinishedReading()
     PrintBtn->SetTop(CancelBtn->Top());
     PrintBtn->SetLeft(CancelBtn->Left() + CancelBtn->Width() + 10);
     PrintBtn->show();
+    Announce(this, QStringLiteral("Reading complete."));
 }

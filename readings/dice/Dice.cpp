@@ -1,5 +1,6 @@
 #include "readings/dice/Dice.h"
 
+#include "platform/Accessible.h"
 #include "platform/Pictures.h"
 #include "platform/Random.h"
 #include "printing/PrintReading.h"
@@ -109,10 +110,13 @@ void TDiceForm::DiceClickClick(QObject *)
     RollTicks = 1;
     // Without a timer the press ends here: the error shows and both buttons stay.
     Timer1->SetEnabled(true);
-    DiceClick->hide();
+    // Cancel first: the focus would move on to it, and a screen reader would
+    // offer a button that is gone.
     CancelBtn->hide();
+    DiceClick->hide();
     Randomize();
     NameDice();
+    Announce(this, QStringLiteral("Rolling the dice."));
 }
 
 void TDiceForm::Timer1Timer(QObject *)
@@ -190,4 +194,6 @@ void TDiceForm::FinishReading()
     // The Roll button had the focus; the keys go on to Exit.
     if (!focusWidget() || !focusWidget()->isVisible())
         CancelBtn->setFocus();
+    AnnounceThrow(this, m_faces, sentence);
+    Announce(this, QStringLiteral("Reading complete."));
 }

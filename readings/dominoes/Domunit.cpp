@@ -193,4 +193,5 @@ void Tdominoes::LayOutFinishedReading()
     PrintBtn->SetTop(CancelBtn->Top());
     PrintBtn->SetLeft(CancelBtn->Left() + CancelBtn->Width() + 10);
     PrintBtn->show();
+    Announce(this, QStringLiteral("Reading complete."));
 }

@@ -70,9 +70,10 @@ events = []
 
 def on_event(event):
     try:
-        events.append((event.type, event.source.name, role(event.source), event.any_data))
+        source = (event.source.name, role(event.source))
     except Exception:  # an object gone before its event was read
-        pass
+        source = (None, None)
+    events.append((event.type,) + source + (event.any_data,))
 
 
 def serve(seconds):
@@ -175,8 +176,10 @@ def pieces_read(reading, count, pattern, seen):
         serve(0.3)
         check(any(e[0].startswith("object:property-change:accessible-name") and e[1] == piece[0].name
                   for e in events), "no name change told for %r" % piece[0].name)
-        check(any(e[0].startswith("object:text-changed:insert") and e[1] == "Reading" for e in events),
-              "no text told inserted into the reading after %r" % piece[0].name)
+        # By what was inserted: the reading text that sent the last piece's
+        # lines is told anew as it shows, so its first self is gone by now.
+        check(any(e[0].startswith("object:text-changed:insert") and piece[0].name.upper() in str(e[3])
+                  for e in events), "no text told inserted into the reading after %r" % piece[0].name)
 
 
 def check_cards(main):
@@ -215,9 +218,10 @@ def check_dominoes(main):
     seen = []
     half = "(six|five|four|three|two|one|blank)"
     pieces_read(reading, 3, half + "-" + half, seen)
-    # The deck lies under the reading text now: nothing more to press.
-    deck = one(reading, "image", "Deck")
-    check(deck is not None and not actions(deck), "the covered deck offers no press")
+    # The deck lies under the reading text now: not shown, nothing to press.
+    check(not named(reading, "image", "Deck"), "the covered deck is not shown")
+    decks = [c for c in children(reading) if role(c) == "image" and c.name == "Deck"]
+    check(len(decks) == 1 and not actions(decks[0]), "the covered deck offers no press")
     press(check_button(reading, "Exit", "Alt+X"))
     wait_for(gone("Dominoes"), 10, "the domino window to close")
 

@@ -1,0 +1,401 @@
+#!/usr/bin/python3
+"""What Orca says of Omenwick: the real screen reader, on the real program.
+
+Run inside a session bus of its own (dbus-run-session) on an X display:
+    orca_speech.py PROGRAM CASE
+CASE is "three cards", "one card", "dominoes", "dice", "about" or "help". It starts
+speech-dispatcher with a private configuration whose one output module
+writes every text it is given to a file (and has espeak-ng speak it into a
+sound file), Orca with a private settings folder and a debug log, and then
+PROGRAM; it presses keys as a blind user would and checks what Orca
+presents, in its log and in what reached speech-dispatcher. Everything it
+started is ended before it returns. The exit code is 0 when all was as it
+should be; what was not goes to standard error.
+"""
+
+import ctypes
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+failures = []
+ORCA = "/usr/bin/orca"
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+        print("FAIL: " + what, file=sys.stderr)
+    return ok
+
+
+def die_with_parent():
+    # Whatever happens to this script, nothing it started outlives it.
+    ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+
+
+class Session:
+    """speech-dispatcher, Orca and the program, in a folder of their own."""
+
+    def __init__(self, program):
+        self.program = program
+        self.dir = tempfile.mkdtemp(prefix="omenwick-orca-")
+        home = os.path.join(self.dir, "home")
+        os.makedirs(home)
+        # No print system: Print says so in an error box, and no printer of
+        # the machine's is touched.
+        self.env = dict(os.environ, HOME=home, CUPS_SERVER=os.path.join(self.dir, "no-cups"),
+                        XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                        XDG_DATA_HOME=os.path.join(home, ".local", "share"),
+                        XDG_CACHE_HOME=os.path.join(home, ".cache"))
+        for name in ("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "QT_ACCESSIBILITY", "SPEECHD_ADDRESS"):
+            self.env.pop(name, None)
+        # libao, speech-dispatcher's audio, plays to nothing: there is no sound card.
+        with open(os.path.join(home, ".libao"), "w") as f:
+            f.write("default_driver=null\n")
+        self.spoken = os.path.join(self.dir, "spoken.txt")
+        self.sound = os.path.join(self.dir, "spoken.wav")
+        self.sizes = os.path.join(self.dir, "sounds.txt")  # the size of each sound made
+        self.log = os.path.join(self.dir, "orca.log")
+        self.orca_errors = os.path.join(self.dir, "orca.err")
+        self.processes = []
+        self.offset = 0
+
+    def start(self, argv, **kwargs):
+        p = subprocess.Popen(argv, env=self.env, preexec_fn=die_with_parent, **kwargs)
+        self.processes.append(p)
+        return p
+
+    def start_speech(self):
+        conf = os.path.join(self.dir, "speechd")
+        os.makedirs(os.path.join(conf, "modules"))
+        with open(os.path.join(conf, "speechd.conf"), "w") as f:
+            f.write('AudioOutputMethod "libao"\n'
+                    'AddModule "text" "sd_generic" "text.conf"\n'
+                    'DefaultModule text\nDefaultLanguage "en"\n')
+        # The generic module runs this for every text; $DATA is the text.
+        with open(os.path.join(conf, "modules", "text.conf"), "w") as f:
+            f.write('GenericExecuteSynth "printf \'%%s\\\\n\' \\\'$DATA\\\' >> %s; '
+                    'printf %%s \\\'$DATA\\\' | espeak-ng --stdin -w %s && wc -c < %s >> %s"\n'
+                    'GenericLanguage "en" "en" "utf-8"\n'
+                    'AddVoice "en" "MALE1" "en"\n' % (self.spoken, self.sound, self.sound, self.sizes))
+        socket = os.path.join(self.dir, "speechd.sock")
+        self.env["SPEECHD_ADDRESS"] = "unix_socket:" + socket
+        self.start(["speech-dispatcher", "--run-single", "--timeout", "0", "--config-dir", conf,
+                    "--socket-path", socket, "--log-dir", self.dir],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return self.wait(lambda: os.path.exists(socket), 10)
+
+    def start_orca(self):
+        # Orca itself, but with its debug log written line by line: it
+        # buffers the file, and what it said would come in late blocks.
+        launcher = ("import builtins, runpy, sys\n"
+                    "plain, log = builtins.open, sys.argv[1]\n"
+                    "def by_line(file, mode='r', *args, **kwargs):\n"
+                    "    if file == log and not args and not kwargs:\n"
+                    "        return plain(file, mode, 1)\n"
+                    "    return plain(file, mode, *args, **kwargs)\n"
+                    "builtins.open = by_line\n"
+                    "sys.argv = [ORCA] + sys.argv[2:]\n"
+                    "runpy.run_path(ORCA, run_name='__main__')\n").replace("ORCA", repr(ORCA))
+        self.start([sys.executable, "-c", launcher, self.log,
+                    "--user-prefs", os.path.join(self.dir, "orca"), "--debug-file", self.log],
+                   stdout=subprocess.DEVNULL, stderr=open(self.orca_errors, "w"))
+        return self.heard(r"Screen reader on\.", 30)
+
+    def start_program(self):
+        self.omenwick = self.start([self.program])
+
+    @staticmethod
+    def wait(done, seconds):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            if done():
+                return True
+            time.sleep(0.05)
+        return False
+
+    def lines(self):
+        """What Orca spoke since the last mark."""
+        try:
+            with open(self.log, errors="replace") as f:
+                f.seek(self.offset)
+                text = f.read()
+        except FileNotFoundError:
+            return []
+        # Each line: SPEECH OUTPUT: 'the text' and the voice it was said in.
+        spoken = []
+        for line in text.splitlines():
+            m = re.match(r".*?SPEECH OUTPUT: '(.*)'\s*(\[?\{.*\}\]?)?\s*$", line)
+            if m:
+                spoken.append(m.group(1))
+        return spoken
+
+    def mark(self):
+        try:
+            self.offset = os.path.getsize(self.log)
+        except FileNotFoundError:
+            self.offset = 0
+
+    def heard(self, pattern, seconds=10):
+        """The first line since the mark that matches, waited for."""
+        found = []
+
+        def match():
+            found[:] = [line for line in self.lines() if re.search(pattern, line)]
+            return bool(found)
+
+        return found[0] if self.wait(match, seconds) else None
+
+    def expect(self, pattern, seconds=10, what=None):
+        line = self.heard(pattern, seconds)
+        check(line is not None, "Orca did not say %s; it said %r" % (what or repr(pattern), self.lines()))
+        return line
+
+    def expect_spoken(self, pattern, seconds=10, what=None):
+        """As expect, and waits until the line reached speech-dispatcher's
+        module, before a key can interrupt it."""
+        line = self.expect(pattern, seconds, what)
+        if line is not None:
+            check(self.wait(lambda: self.reached_speech(line), 10),
+                  "%r did not reach speech-dispatcher's module" % line)
+        return line
+
+    def keys(self, *keys):
+        """Presses keys, one at a time, after a mark: what follows is their answer."""
+        self.mark()
+        for k in keys:
+            subprocess.run(["xdotool", "key", k], env=self.env, check=True)
+            time.sleep(0.3)
+
+    def stop(self):
+        if getattr(self, "omenwick", None) is not None:
+            # The help viewer outlives the program: ask it to go too.
+            viewer = os.path.join(os.path.dirname(self.program), "omenwick-help")
+            if os.path.exists(viewer):
+                subprocess.run([viewer, "--quit"], env=self.env, timeout=20,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for p in reversed(self.processes):
+            if p.poll() is None:
+                p.terminate()
+        for p in reversed(self.processes):
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
+
+    def made_sound(self):
+        try:
+            with open(self.sizes) as f:
+                return any(int(n) > 1000 for n in f.read().split())
+        except (FileNotFoundError, ValueError):
+            return False
+
+    def reached_speech(self, text):
+        """Whether speech-dispatcher's module was given the text (as it splits
+        it, at sentences)."""
+        try:
+            with open(self.spoken, errors="replace") as f:
+                said = " ".join(f.read().split())
+        except FileNotFoundError:
+            return False
+        return " ".join(text.split()) in said
+
+
+CARD = r"(Ace|Two|Three|Four|Five|Six|Seven|Eight|Nine|Ten|Jack|Queen|King) of (Clubs|Diamonds|Hearts|Spades)"
+HALF = r"(six|five|four|three|two|one|blank)"
+
+
+def pieces(s, pattern, kind, count=3):
+    """Presses of D: each says its piece, its meaning's first sentence, and
+    no more; the focus stays where it was; the last says the end."""
+    said = []
+    for k in range(count):
+        s.keys("d")
+        # The name, then the sentence; a tile's meaning begins with its name.
+        line = s.expect_spoken(r"^notification (?i:" + pattern + r")[.:] \S", 10, "the %s %d" % (kind, k + 1))
+        if line is None:
+            return said
+        said.append(line)
+        s.heard(r"$^", 0.5)  # what else it says, a moment later
+        others = [l for l in s.lines() if l not in (line, "d ")]
+        check(not others, "after D, only the %s; Orca also said %r" % (kind, others))
+        sentence = re.sub(r"^notification (?i:" + pattern + r")[.:] ", "", line)
+        check(sentence.count(". ") == 0 or sentence.endswith("Reading complete."),
+              "one sentence of the meaning, not %r" % sentence)
+        check(line.endswith("Reading complete.") == (k == count - 1),
+              "the reading told complete after the third %s only: %r" % (kind, line))
+    return said
+
+
+def case_three_cards(s):
+    s.keys("Return")
+    s.expect(r"Three-Card  Fortune dialog", what="the card window")
+    s.expect(r"^Cancel push button", what="the focus on Cancel")
+    said = pieces(s, CARD, "card")
+    s.keys("Tab")
+    s.expect(r"^Print push button", what="Tab to Print")
+    s.keys("Tab")
+    s.expect(r"^Reading read only text", what="Tab to the reading text")
+    if said:
+        first = re.match(r"notification (" + CARD + ")", said[0]).group(1)
+        s.expect(re.escape(first.upper()), what="the reading text from the first card's heading")
+    # The error box reads its message; once it is closed, what the reading
+    # text covers, the deck and its caption that printing showed again, is
+    # not read with the window.
+    s.keys("alt+p")
+    s.expect(r"^alert Omenwick", what="the error box")
+    s.expect_spoken(r"^Printer selected is not valid\.$", what="the error box's message")
+    s.keys("Return")
+    s.expect(r"^Three-Card  Fortune dialog", what="the card window again")
+    s.heard(r"$^", 1)
+    covered = [l for l in s.lines() if "Deal a Card" in l or "Deck" in l]
+    check(not covered, "the covered deck or caption read: %r" % covered)
+    s.keys("Escape")
+    s.expect(r"^Omenwick! frame", what="the main window again")
+    return said
+
+
+def case_one_card(s):
+    s.keys("o")
+    s.expect(r"One-Card  Fortune dialog", what="the card window")
+    s.expect(r"^Cancel push button", what="the focus on Cancel")
+    said = pieces(s, CARD, "card", 1)
+    s.keys("Tab")
+    s.expect(r"^Print push button", what="Tab to Print")
+    s.keys("Escape")
+    s.expect(r"^Omenwick! frame", what="the main window again")
+    return said
+
+
+def case_dominoes(s):
+    s.keys("d")
+    s.expect(r"Dominoes dialog", what="the domino window")
+    s.expect(r"^Cancel push button", what="the focus on Cancel")
+    said = pieces(s, HALF + "-" + HALF, "tile")
+    s.keys("Tab")
+    s.expect(r"^Print push button", what="Tab to Print")
+    s.keys("Escape")
+    s.expect(r"^Omenwick! frame", what="the main window again")
+    return said
+
+
+def case_dice(s):
+    s.keys("i")
+    s.expect(r"^Dice dialog", what="the dice window")
+    s.expect(r"^Roll the Dice push button", what="the focus on Roll")
+    s.keys("Return")
+    s.expect(r"^notification Rolling the dice\.$", what="the dice rolling")
+    line = s.expect_spoken(r"^notification The dice show [1-6], [1-6] and [1-6]\. .+ Reading complete\.$", 15,
+                    "the dice at rest with their sentence")
+    said = [line] if line else []
+    notes = [l for l in s.lines() if l.startswith("notification")]
+    check(len(notes) == 2, "nothing told while the dice roll, but %r" % notes)
+    if line:
+        sentence = re.match(r"notification The dice show .*?\. (.+) Reading complete\.$", line).group(1)
+        # Orca's flat review, a line up from the Exit button: the sentence stays there.
+        s.keys("KP_Home")
+        s.expect("^" + re.escape(sentence) + "$", what="the sentence in flat review")
+        s.keys("KP_Page_Up")
+        s.expect(r"^Exit Print$", what="the buttons' line in flat review")
+    s.keys("Escape")
+    s.expect(r"^Omenwick! frame", what="the main window again")
+    return said
+
+
+def case_about(s):
+    # The splash came first: it was said with its name and version.
+    s.offset = 0
+    check(any(re.match(r"Omenwick Version 1\.1a frame", l) for l in s.lines()),
+          "the splash said with its name and version, not in %r" % s.lines())
+    s.keys("shift+Tab")
+    s.expect(r"^Options push button", what="the focus on Options")
+    s.keys("Return")
+    time.sleep(1)
+    s.keys("a")
+    s.expect(r"^alert Information", what="the About box")
+    line = s.expect_spoken(r"^Omenwick 1\.1a\.?$", what="the About box's text")
+    s.expect(r"^OK push button", what="its OK button")
+    s.keys("Return")
+    s.expect(r"^Omenwick! frame", what="the main window again")
+    return [line] if line else []
+
+
+def case_help(s):
+    s.keys("F1")
+    s.expect(r"^The main window - Omenwick Help frame", 20, "the help viewer")
+    s.heard(r"$^", 1)
+    s.keys("Tab")
+    link = s.expect(r"^(.+) link\.$", what="Tab onto a link")
+    said = []
+    if link:
+        title = re.match(r"^(.+) link\.$", link).group(1)
+        s.keys("Return")
+        said.append(s.expect_spoken("^notification " + re.escape(title) + r"\.$", what="the topic the link opened"))
+        s.keys("Tab")
+        s.expect(r"^(.+) link\.$", what="Tab onto a link of the new topic")
+    # Find a topic: the search field, a word, Enter opens the first topic
+    # found, and Enter on another result opens that one.
+    s.keys("ctrl+shift+f")
+    s.heard(r"$^", 1)
+    s.keys("d", "i", "c", "e")
+    s.heard(r"$^", 1.5)
+    s.keys("Return")
+    said.append(s.expect_spoken(r"^notification .+\.$", what="the first topic found"))
+    s.heard(r"$^", 1)
+    s.keys("Down")
+    result = s.expect(r"^(?!Topics found|List with)(.+)\.$", what="another topic found")
+    if result:
+        s.keys("Return")
+        said.append(s.expect_spoken("^notification " + re.escape(result[:-1]) + r"\.$", what="the topic opened"))
+    with open(s.orca_errors, errors="replace") as f:
+        errors = f.read()
+    check("invalid signature" not in errors, "a malformed signal on the bus: %s" % errors.strip()[:300])
+    return [l for l in said if l]
+
+
+def main():
+    program, case = sys.argv[1], sys.argv[2]
+    for tool in (ORCA, "speech-dispatcher", "espeak-ng", "xdotool"):
+        if not shutil.which(tool):
+            check(False, tool + " is not installed")
+    if not os.path.exists("/usr/lib/speech-dispatcher-modules/sd_generic"):
+        check(False, "speech-dispatcher's generic module is not installed")
+    if failures:
+        return 1
+    s = Session(program)
+    try:
+        if check(s.start_speech(), "speech-dispatcher did not start") \
+                and check(s.start_orca() is not None, "Orca did not start speaking"):
+            s.mark()
+            s.start_program()
+            if s.expect(r"^Three-Card Fortune push button", 30, "the main window's first button"):
+                cases = {"three cards": case_three_cards, "one card": case_one_card, "dominoes": case_dominoes,
+                         "dice": case_dice, "about": case_about, "help": case_help}
+                said = cases[case](s)
+                # What Orca said became sound, through speech-dispatcher and espeak-ng.
+                check(said, "nothing of the reading was said")
+                check(s.made_sound(), "espeak-ng made no sound")
+                if case != "help":
+                    s.keys("Escape")
+                    try:
+                        check(s.omenwick.wait(10) == 0, "the program ends with code 0")
+                    except subprocess.TimeoutExpired:
+                        check(False, "Escape in the main window did not end the program")
+    finally:
+        s.stop()
+        if failures:
+            print("Orca's log is kept in " + s.dir, file=sys.stderr)
+        else:
+            shutil.rmtree(s.dir, ignore_errors=True)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
