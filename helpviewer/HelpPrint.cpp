@@ -1,0 +1,187 @@
+#include "helpviewer/HelpPrint.h"
+
+#include "helpviewer/Glyphs.h"
+#include "helpviewer/HelpWindow.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScrollBar>
+#include <QTextDocument>
+
+#include <memory>
+
+namespace omenwick::help {
+
+namespace {
+
+const QColor Maroon(128, 0, 64);
+
+QFont marginFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(8.5);
+    return font;
+}
+
+// Qt keeps the paper it had when another printer is chosen, if that one has
+// it too: the chosen printer's own paper, as its queue and the user's
+// lpoptions set it, is what a user expects to print on.
+void usePrinterPaper(QPrinter &printer)
+{
+    const QPrinterInfo info(printer);
+    if (info.isNull())
+        return;
+    const QPageSize paper = info.defaultPageSize();
+    if (paper.isValid())
+        printer.setPageSize(paper);
+}
+
+void print(HelpBrowser *page, const QString &title)
+{
+    QWidget *window = page->window();
+    // The topic as it is now: a request for another may come in while the
+    // dialog is open.
+    const std::unique_ptr<QTextDocument> topic(page->document()->clone());
+    const int zoom = page->zoom();
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(title);
+    printer.setPageMargins(QMarginsF(18, 15, 18, 15), QPageLayout::Millimeter);
+    usePrinterPaper(printer);
+    const QString printerBefore = printer.printerName();
+    const QPageSize paperBefore = printer.pageLayout().pageSize();
+
+    QPrintDialog dialog(&printer, window);
+    dialog.setObjectName(QStringLiteral("PrintDialog"));
+    dialog.setWindowTitle(QStringLiteral("Print Topic"));
+    dialog.setMinMax(1, 9999);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // Another printer, and no other paper chosen for it: its own.
+    if (printer.outputFormat() == QPrinter::NativeFormat && printer.printerName() != printerBefore
+        && printer.pageLayout().pageSize().isEquivalentTo(paperBefore))
+        usePrinterPaper(printer);
+
+    const bool range = printer.printRange() == QPrinter::PageRange;
+    if (printTopic(*topic, title, zoom, printer, range ? printer.fromPage() : 1, range ? printer.toPage() : 0) < 0) {
+        const QString where = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName()
+                                                                            : printer.printerName();
+        auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Omenwick Help"),
+                                    QStringLiteral("The topic cannot be printed on %1.").arg(where), QMessageBox::Ok,
+                                    window);
+        box->setTextFormat(Qt::PlainText);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    }
+}
+
+// Qt's own context menu of the page, with Print at its end.
+class ContextMenuHook : public QObject {
+public:
+    ContextMenuHook(HelpBrowser *page, QAction *print)
+        : QObject(print), m_page(page), m_print(print)
+    {
+        page->installEventFilter(this);
+        page->viewport()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::ContextMenu)
+            return false;
+        auto *e = static_cast<QContextMenuEvent *>(event);
+        QPoint at = e->pos();
+        if (watched == m_page)
+            at = m_page->viewport()->mapFrom(m_page, at);
+        // In the document's coordinates, for the link under the pointer.
+        at += QPoint(m_page->horizontalScrollBar()->value(), m_page->verticalScrollBar()->value());
+        const std::unique_ptr<QMenu> menu(m_page->createStandardContextMenu(at));
+        menu->addSeparator();
+        menu->addAction(m_print);
+        menu->exec(e->globalPos());
+        return true;
+    }
+
+private:
+    HelpBrowser *m_page;
+    QAction *m_print;
+};
+
+} // namespace
+
+int printTopic(const QTextDocument &topic, const QString &title, int zoom, QPagedPaintDevice &device, int first,
+               int last)
+{
+    const std::unique_ptr<QTextDocument> doc(topic.clone());
+    doc->documentLayout()->setPaintDevice(&device);
+    doc->setDocumentMargin(0);
+
+    QPainter painter;
+    if (!painter.begin(&device))
+        return -1;
+    const QSizeF area = device.pageLayout().paintRectPixels(device.logicalDpiX()).size();
+    const QFont font = marginFont();
+    const QFontMetricsF metrics(font, &device);
+    const qreal band = metrics.height() * 2.5;
+    const QRectF body(0, band, area.width(), area.height() - 2 * band);
+    // Laid out at the zoom, painted back at the normal size: the lines break
+    // as on paper of that width at 100 %.
+    const qreal scale = zoom / 100.0;
+    const QSizeF pageInDoc(body.width() * scale, body.height() * scale);
+    doc->setPageSize(pageInDoc);
+    const int pages = std::max(1, doc->pageCount());
+    first = std::clamp(first, 1, pages);
+    last = last <= 0 ? pages : std::clamp(last, first, pages);
+
+    const qreal rule = std::max(1.0, device.logicalDpiY() / 200.0);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, QColor(0x20, 0x20, 0x20));
+    for (int n = first; n <= last; ++n) {
+        if (n > first)
+            static_cast<QPagedPaintDevice &>(device).newPage();
+        painter.save();
+        painter.translate(body.topLeft());
+        painter.scale(1 / scale, 1 / scale);
+        const QRectF shown(QPointF(0, (n - 1) * pageInDoc.height()), pageInDoc);
+        painter.translate(0, -shown.top());
+        painter.setClipRect(shown);
+        context.clip = shown;
+        doc->documentLayout()->draw(&painter, context);
+        painter.restore();
+
+        painter.setFont(font);
+        painter.setPen(Maroon);
+        const qreal lineTop = metrics.height() * 1.4;
+        painter.drawText(QRectF(0, 0, area.width(), metrics.height()), Qt::AlignLeft | Qt::AlignTop,
+                         metrics.elidedText(title, Qt::ElideRight, area.width()));
+        painter.fillRect(QRectF(0, lineTop, area.width(), rule), QColor(0xdc, 0xc6, 0xd1));
+        painter.setPen(QColor(0x50, 0x50, 0x50));
+        painter.drawText(QRectF(0, area.height() - metrics.height(), area.width(), metrics.height()),
+                         Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("Page %1 of %2").arg(n).arg(pages));
+    }
+    painter.end();
+    return last - first + 1;
+}
+
+QAction *addPrintAction(HelpBrowser *page, std::function<QString()> title)
+{
+    auto *action = new QAction(drawIcon(Glyph::Print), QStringLiteral("Print…"), page->window());
+    action->setObjectName(QStringLiteral("Print"));
+    action->setShortcut(QKeySequence::Print);
+    action->setToolTip(QStringLiteral("Print this topic (Ctrl+P)"));
+    QObject::connect(action, &QAction::triggered, page, [page, title] { print(page, title()); });
+    new ContextMenuHook(page, action);
+    return action;
+}
+
+} // namespace omenwick::help
