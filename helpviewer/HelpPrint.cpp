@@ -177,6 +177,7 @@ QAction *addPrintAction(HelpBrowser *page, std::function<QString()> title)
 {
     auto *action = new QAction(drawIcon(Glyph::Print), QStringLiteral("Print…"), page->window());
     action->setObjectName(QStringLiteral("Print"));
+    action->setIconText(QStringLiteral("Print"));
     action->setShortcut(QKeySequence::Print);
     action->setToolTip(QStringLiteral("Print this topic (Ctrl+P)"));
     QObject::connect(action, &QAction::triggered, page, [page, title] { print(page, title()); });
