@@ -60,9 +60,11 @@ void tst_HelpPrint::printsTheTopicShown_data()
     QTest::addColumn<int>("pages"); // at least
     QTest::newRow("Ctrl+P") << QStringLiteral("1") << QStringLiteral("The main window")
                             << QStringList{QStringLiteral("ctrl+p")} << 1;
-    // Back from the page past the search field, the toolbar's last button.
-    QTest::newRow("toolbar button") << QStringLiteral("77") << QStringLiteral("A long topic")
-                                    << QStringList{QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"), QStringLiteral("space")} << 3;
+    // Zoomed to 200 %, then back from the page past the search field to the
+    // toolbar's last button.
+    QStringList zoomThenTab(5, QStringLiteral("ctrl+equal"));
+    zoomThenTab << QStringLiteral("shift+Tab") << QStringLiteral("shift+Tab") << QStringLiteral("space");
+    QTest::newRow("toolbar button") << QStringLiteral("77") << QStringLiteral("A long topic") << zoomThenTab << 3;
     QTest::newRow("context menu") << QStringLiteral("2") << QStringLiteral("A card reading")
                                   << QStringList{QStringLiteral("Menu"), QStringLiteral("Up"), QStringLiteral("Return")}
                                   << 1;
@@ -122,6 +124,10 @@ void tst_HelpPrint::printsTheTopicShown()
     // The heading of the topic, and the title at the head of every page.
     QCOMPARE(text.count(title), pages + 1);
     if (context == QLatin1String("77")) {
+        // At the normal size whatever the zoom: a line of the page holds
+        // some 120 letters, at 200 % it would hold half as many.
+        const auto first = QRegularExpression(QStringLiteral("^ *Paragraph 1 of.*$"), QRegularExpression::MultilineOption).match(text);
+        QVERIFY2(first.captured().trimmed().size() > 100, qPrintable(first.captured()));
         for (int n = 1; n <= LongParagraphs; ++n)
             QVERIFY2(text.contains(QStringLiteral("Paragraph %1 of").arg(n)), qPrintable(QString::number(n)));
     }
