@@ -3,6 +3,7 @@
 #include "helpviewer/Glyphs.h"
 #include "helpviewer/HelpWindow.h"
 
+#include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QContextMenuEvent>
@@ -14,7 +15,11 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextDocument>
+
+#include <cups/cups.h>
+#include <dlfcn.h>
 
 #include <memory>
 
@@ -46,6 +51,41 @@ void usePrinterPaper(QPrinter &printer)
         printer.setPageSize(paper);
 }
 
+// Qt's print engine hands the job to CUPS and never asks whether CUPS took
+// it; libcups, which Qt's print support has loaded, knows: the reason it was
+// refused, or nothing.
+QString refusal()
+{
+    void *cups = dlopen("libcups.so.2", RTLD_LAZY | RTLD_NOLOAD);
+    if (!cups)
+        return {};
+    const auto lastError = reinterpret_cast<decltype(&cupsLastError)>(dlsym(cups, "cupsLastError"));
+    const auto lastErrorString = reinterpret_cast<decltype(&cupsLastErrorString)>(dlsym(cups, "cupsLastErrorString"));
+    QString why;
+    if (lastError && lastErrorString && lastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        why = QString::fromUtf8(lastErrorString()).trimmed();
+        if (why.isEmpty())
+            why = QStringLiteral("the print system gave no reason");
+    }
+    dlclose(cups);
+    return why;
+}
+
+void warn(QWidget *window, const QString &text)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Omenwick Help"), text, QMessageBox::Ok, window);
+    box->setObjectName(QStringLiteral("PrintMessage"));
+    box->setTextFormat(Qt::PlainText);
+    box->setFont(window->font());
+    // The viewer's own warning sign, as on its other messages.
+    const int side = box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box);
+    box->setIconPixmap(drawIcon(Glyph::Warning).pixmap(QSize(side, side), box->devicePixelRatioF()));
+    for (QAbstractButton *button : box->buttons())
+        button->setIcon(QIcon());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
 void print(HelpBrowser *page, const QString &title)
 {
     QWidget *window = page->window();
@@ -72,17 +112,13 @@ void print(HelpBrowser *page, const QString &title)
         && printer.pageLayout().pageSize().isEquivalentTo(paperBefore))
         usePrinterPaper(printer);
 
+    const bool native = printer.outputFormat() == QPrinter::NativeFormat;
+    const QString where = native ? printer.printerName() : printer.outputFileName();
     const bool range = printer.printRange() == QPrinter::PageRange;
-    if (printTopic(*topic, title, zoom, printer, range ? printer.fromPage() : 1, range ? printer.toPage() : 0) < 0) {
-        const QString where = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName()
-                                                                            : printer.printerName();
-        auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Omenwick Help"),
-                                    QStringLiteral("The topic cannot be printed on %1.").arg(where), QMessageBox::Ok,
-                                    window);
-        box->setTextFormat(Qt::PlainText);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
-    }
+    if (printTopic(*topic, title, zoom, printer, range ? printer.fromPage() : 1, range ? printer.toPage() : 0) < 0)
+        warn(window, QStringLiteral("The topic cannot be printed on %1.").arg(where));
+    else if (const QString why = native ? refusal() : QString(); !why.isEmpty())
+        warn(window, QStringLiteral("The printer %1 did not take the topic: %2").arg(where, why));
 }
 
 // Qt's own context menu of the page, with Print at its end.

@@ -57,7 +57,7 @@ void tst_HelpPrint::printsTheTopicShown_data()
     QTest::addColumn<QString>("context");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QStringList>("keys");
-    QTest::addColumn<int>("pages"); // at least
+    QTest::addColumn<int>("pages"); // at least; 0: the queue refuses the job
     QTest::newRow("Ctrl+P") << QStringLiteral("1") << QStringLiteral("The main window")
                             << QStringList{QStringLiteral("ctrl+p")} << 1;
     // Zoomed to 200 %, then back from the page past the search field to the
@@ -68,6 +68,8 @@ void tst_HelpPrint::printsTheTopicShown_data()
     QTest::newRow("context menu") << QStringLiteral("2") << QStringLiteral("A card reading")
                                   << QStringList{QStringLiteral("Menu"), QStringLiteral("Up"), QStringLiteral("Return")}
                                   << 1;
+    QTest::newRow("refused") << QStringLiteral("1") << QStringLiteral("The main window")
+                             << QStringList{QStringLiteral("ctrl+p")} << 0;
 }
 
 void tst_HelpPrint::printsTheTopicShown()
@@ -80,6 +82,8 @@ void tst_HelpPrint::printsTheTopicShown()
     const PrivateCups cups(QList<PrintQueue>{{QStringLiteral("PDF")}});
     QVERIFY2(cups.ok(), qPrintable(cups.error()));
     cups.usePrivately();
+    if (pages == 0)
+        QVERIFY(cups.rejectJobs(QStringLiteral("PDF")));
     QTemporaryDir dir;
     QVERIFY(placeViewer(dir));
     XSession s;
@@ -108,6 +112,16 @@ void tst_HelpPrint::printsTheTopicShown()
     // The queue is the default printer, which the dialog offers first.
     QTest::qWait(300);
     s.key(dialog.id, QStringLiteral("Return"));
+    if (pages == 0) {
+        // Qt's print engine would say nothing: the viewer tells why.
+        const QDeadlineTimer told(10000);
+        while (s.windowsNamed(QStringLiteral("^Omenwick Help$")).isEmpty() && !told.hasExpired())
+            QThread::msleep(50);
+        s.screenshot(shot + QStringLiteral("-message.png"));
+        QVERIFY2(!told.hasExpired(), "no word that the queue refused the topic");
+        QVERIFY(!QFile::exists(cups.pdf()));
+        return;
+    }
     QVERIFY2(cups.waitForPdf(30000), "no page came out");
     QFile::remove(shot + QStringLiteral(".pdf"));
     QFile::copy(cups.pdf(), shot + QStringLiteral(".pdf"));
