@@ -189,8 +189,8 @@ void TForm::Place(const QRect &client)
     const bool grown = client.width() > wasSize.width() || client.height() > wasSize.height();
     if (onWayland()) {
         // The compositor keeps a window where it put it, whatever the program
-        // asks: a move needs nothing. One grown past the screen's edge is
-        // mapped anew, for the compositor to place it whole.
+        // asks: a move needs nothing, and one that grew is mapped anew only
+        // when the screen no longer holds it (Remap).
         setGeometry(client);
         if (grown)
             QueueRemap(QRect(was, wasSize));
