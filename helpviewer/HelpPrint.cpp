@@ -6,7 +6,6 @@
 #include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
-#include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QMessageBox>
@@ -121,37 +120,17 @@ void print(HelpBrowser *page, const QString &title)
         warn(window, QStringLiteral("The printer %1 did not take the topic: %2").arg(where, why));
 }
 
-// Qt's own context menu of the page, with Print at its end.
-class ContextMenuHook : public QObject {
-public:
-    ContextMenuHook(HelpBrowser *page, QAction *print)
-        : QObject(print), m_page(page), m_print(print)
-    {
-        page->installEventFilter(this);
-        page->viewport()->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::ContextMenu)
-            return false;
-        auto *e = static_cast<QContextMenuEvent *>(event);
-        QPoint at = e->pos();
-        if (watched == m_page)
-            at = m_page->viewport()->mapFrom(m_page, at);
-        // In the document's coordinates, for the link under the pointer.
-        at += QPoint(m_page->horizontalScrollBar()->value(), m_page->verticalScrollBar()->value());
-        const std::unique_ptr<QMenu> menu(m_page->createStandardContextMenu(at));
-        menu->addSeparator();
-        menu->addAction(m_print);
-        menu->exec(e->globalPos());
-        return true;
-    }
-
-private:
-    HelpBrowser *m_page;
-    QAction *m_print;
-};
+// Qt's own context menu of the page, with Print at its end. at: where it
+// was asked for, on the page's viewport.
+void showContextMenu(HelpBrowser *page, QAction *print, QPoint at)
+{
+    // In the document's coordinates, for the link under the pointer.
+    const QPoint inDocument = at + QPoint(page->horizontalScrollBar()->value(), page->verticalScrollBar()->value());
+    const std::unique_ptr<QMenu> menu(page->createStandardContextMenu(inDocument));
+    menu->addSeparator();
+    menu->addAction(print);
+    menu->exec(page->viewport()->mapToGlobal(at));
+}
 
 } // namespace
 
@@ -217,7 +196,9 @@ QAction *addPrintAction(HelpBrowser *page, std::function<QString()> title)
     action->setShortcut(QKeySequence::Print);
     action->setToolTip(QStringLiteral("Print this topic (Ctrl+P)"));
     QObject::connect(action, &QAction::triggered, page, [page, title] { print(page, title()); });
-    new ContextMenuHook(page, action);
+    page->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(page, &QWidget::customContextMenuRequested, action,
+                     [page, action](QPoint at) { showContextMenu(page, action, at); });
     return action;
 }
 
