@@ -77,6 +77,26 @@ void drawWarning(QPainter &p)
     p.drawEllipse(QPointF(8.0, 12.1), 0.95, 0.95);
 }
 
+// A printer with a sheet coming out of it.
+void drawPrinter(QPainter &p, const QColor &maroon)
+{
+    p.setPen(QPen(QColor(120, 120, 120), 0.6));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(4.5, 1.5, 7.0, 4.5));
+    p.setPen(Qt::NoPen);
+    p.setBrush(maroon);
+    p.drawRoundedRect(QRectF(1.5, 5.5, 13.0, 6.5), 1.2, 1.2);
+    p.setPen(QPen(QColor(120, 120, 120), 0.6));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(4.5, 9.5, 7.0, 5.0));
+    p.setPen(QPen(QColor(150, 150, 150), 0.7));
+    p.drawLine(QPointF(6.0, 11.5), QPointF(10.0, 11.5));
+    p.drawLine(QPointF(6.0, 13.0), QPointF(9.0, 13.0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(250, 196, 45));
+    p.drawEllipse(QPointF(12.3, 7.5), 0.7, 0.7);
+}
+
 } // namespace
 
 namespace {
@@ -147,6 +167,7 @@ private:
         case Glyph::Close: drawCross(p); break;
         case Glyph::Search: drawLens(p); break;
         case Glyph::Warning: drawWarning(p); break;
+        case Glyph::Print: drawPrinter(p, maroon); break;
         }
     }
 

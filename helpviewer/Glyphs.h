@@ -8,7 +8,7 @@ class QWidget;
 
 namespace omenwick::help {
 
-enum class Glyph { Book, Back, Forward, Up, Down, Close, Search, Warning };
+enum class Glyph { Book, Back, Forward, Up, Down, Close, Search, Warning, Print };
 
 // The viewer's pictures, drawn in the program's maroon so that they match the
 // pages whatever icon theme the desktop has.

@@ -2,6 +2,7 @@
 
 #include "helpviewer/FindBar.h"
 #include "helpviewer/Glyphs.h"
+#include "helpviewer/HelpPrint.h"
 #include "helpviewer/PageAccessible.h"
 
 #include <QAbstractButton>
@@ -379,6 +380,13 @@ void HelpWindow::buildToolBar()
     connect(m_forward, &QAction::triggered, m_browser, &QTextBrowser::forward);
     connect(m_browser, &QTextBrowser::forwardAvailable, m_forward, &QAction::setEnabled);
 
+    QAction *print = addPrintAction(m_browser, [this] {
+        const auto key = currentTopic();
+        const Topic *topic = key ? m_file->topic(*key) : nullptr;
+        return topic ? topic->title : WindowTitle;
+    });
+    m_bar->addAction(print);
+
     auto *gap = new QWidget(m_bar);
     gap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_bar->addWidget(gap);
@@ -414,7 +422,7 @@ void HelpWindow::buildToolBar()
     });
 
     // The toolbar's buttons take the keyboard focus like any other button.
-    for (QAction *a : {contents, m_back, m_forward})
+    for (QAction *a : {contents, m_back, m_forward, print})
         m_bar->widgetForAction(a)->setFocusPolicy(Qt::TabFocus);
 }
 

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QShortcut>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -187,11 +188,11 @@ void TForm::Place(const QRect &client)
     const bool moved = client.topLeft() != was;
     const bool grown = client.width() > wasSize.width() || client.height() > wasSize.height();
     if (onWayland()) {
-        // The compositor keeps a window where it put it, also when it grows
-        // past the screen's edge: mapped anew, it is placed again, whole on
-        // the screen where the compositor can.
+        // The compositor keeps a window where it put it, whatever the program
+        // asks: a move needs nothing, and one that grew is mapped anew only
+        // when the screen no longer holds it (Remap).
         setGeometry(client);
-        if (moved || grown)
+        if (grown)
             QueueRemap(QRect(was, wasSize));
         return;
     }
@@ -260,14 +261,22 @@ void TForm::QueueRemap(const QRect &was)
         return;
     m_remapQueued = true;
     m_remapFrom = was;
+    m_remapLevel = QThread::currentThread()->loopLevel();
     // Later, when the handler that moved the window has returned.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_remapQueued = false;
-            Remap();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &TForm::RemapQueued, Qt::QueuedConnection);
+}
+
+void TForm::RemapQueued()
+{
+    // A handler that serves events meanwhile, as a print does, has not
+    // returned while a loop inside it runs: what it changed for the time
+    // being (a window 2000 pixels high) is not yet undone.
+    if (QThread::currentThread()->loopLevel() > m_remapLevel) {
+        QTimer::singleShot(50, this, &TForm::RemapQueued);
+        return;
+    }
+    m_remapQueued = false;
+    Remap();
 }
 
 void TForm::Remap()
@@ -277,7 +286,13 @@ void TForm::Remap()
     // Only for what still stands when the handler is done: a window grown
     // for a moment (to print it) and back stays as it is.
     if (onWayland()) {
-        if (m_place == m_remapFrom.topLeft() && width() <= m_remapFrom.width() && height() <= m_remapFrom.height())
+        // No client learns where its windows are (Qt has each at 0, 0): one
+        // that grew stays where the compositor has it while it fits on the
+        // screen, and only one now larger is placed anew, as best it can be.
+        const bool grown = width() > m_remapFrom.width() || height() > m_remapFrom.height();
+        const QSize room = screen() ? screen()->availableGeometry().size() : QSize();
+        const QSize outer = frameGeometry().size();
+        if (!grown || (outer.width() <= room.width() && outer.height() <= room.height()))
             return;
     } else if (serverPosition(this) == m_place) {
         return;

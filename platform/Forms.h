@@ -114,6 +114,7 @@ private:
     void WatchPlacement();
     void CheckPlacement();
     void QueueRemap(const QRect &was);
+    void RemapQueued();
     void Remap();
     bool CloseAllowed(TCloseAction &action);
     void PrepareShow();
@@ -137,6 +138,7 @@ private:
     bool m_checkPlacement = false; // shown, not yet seen where it landed
     bool m_replaced = false;       // mapped anew once already for this showing
     bool m_remapQueued = false;
+    int m_remapLevel = 0; // the event loops running when the change queued it
     bool m_pointerInside = false;
     QRect m_remapFrom; // the client area when the first change queued a new mapping
     mutable bool m_pending = false; // a move asked for, not yet seen done

@@ -255,6 +255,22 @@ void WestonSession::click(QPoint at) const
     pointTo(m_output.bottomRight());
 }
 
+void WestonSession::drag(QPoint from, QPoint to) const
+{
+    pointTo(from);
+    const auto xdotool = [&](const QStringList &args) { tool(m_display, QStringLiteral("xdotool"), args); };
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    // In steps, as a hand moves: weston follows a grab from motion to motion.
+    const int steps = 10;
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint p = from + (to - from) * i / steps;
+        xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+        QThread::msleep(30);
+    }
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    pointTo(m_output.bottomRight());
+}
+
 void WestonSession::key(const QString &keys) const
 {
     tool(m_display, QStringLiteral("xdotool"), {QStringLiteral("key"), keys});

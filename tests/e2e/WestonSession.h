@@ -38,6 +38,8 @@ public:
     QList<Window> windows() const;
 
     void click(QPoint at) const;
+    // Presses the first button there, moves to the other point and lets go.
+    void drag(QPoint from, QPoint to) const;
     // Leaves the pointer there.
     void pointTo(QPoint at) const;
     void key(const QString &keys) const;

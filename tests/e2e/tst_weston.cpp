@@ -1,5 +1,6 @@
 #include "WestonSession.h"
 #include "Shots.h"
+#include "tests/PrivateCups.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -154,6 +155,31 @@ QString describe(const WestonSession &w, const QImage &shot, bool (*colour)(QRgb
     return seen.join(QStringLiteral(", "));
 }
 
+// Natively weston's shell puts a window anywhere: the user drags it by the
+// title bar Qt draws above its client area to where a reading that grows
+// still fits. The place it lands on.
+Seen dragTo(const WestonSession &w, const QRect &area, QPoint to)
+{
+    const QPoint grip = area.topLeft() + QPoint(area.width() / 3, -12);
+    w.drag(grip, grip + to - area.topLeft());
+    return waitForArea(w, painted, [&](const QRect &r) { return r == QRect(to, area.size()); }, 5000);
+}
+
+// Whether a window stands there, and no window of its size elsewhere, a
+// while after it was last changed: one mapped anew goes somewhere else, and
+// weston shows the picture it had before for a second or so.
+bool standsAlone(const WestonSession &w, const QRect &area, const QString &saveAs)
+{
+    QTest::qWait(2500);
+    const QImage shot = w.screenshot();
+    shot.save(saveAs);
+    QList<QRect> found;
+    for (const QRect &r : areas(shot, w.output(), painted, QSize(100, 100)))
+        if (r.size() == area.size() && framed(shot, w.output(), r))
+            found.append(r);
+    return found == QList<QRect>{area};
+}
+
 // Through XWayland the server's client area of the window with that title,
 // which the screenshot must agree with.
 QRect serverGeometry(const WestonSession &w, const QString &title)
@@ -172,6 +198,7 @@ private slots:
     void initTestCase() { QDir().mkpath(shots); }
     void threeCardReading_data();
     void threeCardReading();
+    void diceReading();
 };
 
 void tst_Weston::threeCardReading_data()
@@ -189,6 +216,9 @@ void tst_Weston::threeCardReading()
     // ./run test installs all of it: a missing piece fails, never skips.
     QVERIFY2(x || QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms/libqwayland-generic.so")),
              "Qt's Wayland platform plugin is not installed");
+    const PrivateCups cups(QList<PrintQueue>{{QStringLiteral("PDF")}});
+    QVERIFY2(cups.ok(), qPrintable(cups.error()));
+    cups.usePrivately();
     WestonSession w;
     QVERIFY2(w.ok(), qPrintable(w.error()));
     QVERIFY(w.start(QStringLiteral(OMENWICK_PROGRAM), client));
@@ -208,24 +238,32 @@ void tst_Weston::threeCardReading()
 
     w.click(mp + QPoint(38 + 70, 38 + 45)); // Three-Card Fortune
     const auto wide = [](const QRect &r) { return r.width() >= 400; };
-    const Seen dealing = waitForArea(w, painted, wide, 10000);
+    Seen dealing = waitForArea(w, painted, wide, 10000);
     dealing.shot.save(prefix + QStringLiteral("dealing.png"));
     QVERIFY2(!dealing.area.isNull(), qPrintable(QStringLiteral("no card window; windows seen: ") + describe(w, dealing.shot, painted)));
     QCOMPARE(dealing.area.size(), QSize(407, 265));
-    if (x)
+    if (x) {
         QCOMPARE(serverGeometry(w, QStringLiteral("Three-Card  Fortune")), dealing.area);
+    } else {
+        dealing = dragTo(w, dealing.area, w.output().topLeft() + QPoint(300, 60));
+        QVERIFY2(!dealing.area.isNull(), "the card window did not follow the drag");
+    }
     const QPoint dp = dealing.area.topLeft();
     QVERIFY2(count(dealing.shot, QRect(dp + QPoint(58, 156), QSize(71, 95)), QColor(128, 0, 0)) > 1000, "no deck");
     for (int card = 0; card < 3; ++card)
         w.click(dp + QPoint(58 + 35, 156 + 47));
 
-    // Complete, grown and placed anew by weston, and all of it on the screen:
-    // cut off by an edge, less of it would show.
-    const Seen done = waitForArea(w, painted, [&](const QRect &r) { return wide(r) && r != dealing.area; }, 10000);
+    // Complete and grown, and all of it on the screen: cut off by an edge,
+    // less of it would show. Through XWayland moved up, as the program
+    // places it; natively where it stands, since it still fits there.
+    const QSize grown(407, 413);
+    const Seen done = waitForArea(w, painted, [&](const QRect &r) {
+        return x ? wide(r) && r != dealing.area : r == QRect(dealing.area.topLeft(), grown);
+    }, 10000);
     const QImage &shot = done.shot;
     shot.save(prefix + QStringLiteral("complete.png"));
     QVERIFY2(!done.area.isNull(), qPrintable(QStringLiteral("no completed reading wholly on the screen; windows seen: ") + describe(w, shot, painted)));
-    QVERIFY2(done.area.size() == QSize(407, 413) && w.output().contains(done.area),
+    QVERIFY2(done.area.size() == grown && w.output().contains(done.area),
              qPrintable(QStringLiteral("the reading shows %1x%2 at %3,%4")
                             .arg(done.area.width()).arg(done.area.height()).arg(done.area.x()).arg(done.area.y())));
     if (x) {
@@ -244,14 +282,20 @@ void tst_Weston::threeCardReading()
     QVERIFY(near(shot.pixel(cp + QPoint(128 + 4, 374 + 16)), QColor(192, 192, 192))); // Exit's face
     QVERIFY(near(shot.pixel(cp + QPoint(227 + 4, 374 + 16)), QColor(192, 192, 192))); // Print's face
 
+    if (!x)
+        QVERIFY2(standsAlone(w, done.area, prefix + QStringLiteral("complete-later.png")), "the reading was mapped anew");
+
+    // Print leaves it where it stands, also though it is 2000 pixels high
+    // while the page is made, and events are served meanwhile.
+    w.click(cp + QPoint(227 + 40, 374 + 16));
+    QVERIFY2(cups.waitForPdf(30000), "no page came out");
+    QVERIFY2(standsAlone(w, done.area, prefix + QStringLiteral("printed.png")), "the reading moved when it was printed");
+    if (x)
+        QCOMPARE(serverGeometry(w, QStringLiteral("Three-Card  Fortune")), done.area);
+
     // The no-drop pointer is the client area's alone, also where the title
     // bar is Qt's own. The pointer's pixels 20 to 23 right of its hot spot:
     // the right of the no-drop ring, and nothing of an arrow, 18 across.
-    if (x) {
-        // weston shows the last picture of the window that was mapped anew
-        // for a second or so, then fades it.
-        QTest::qWait(2500);
-    }
     const auto noDrop = [&](QPoint at) {
         w.pointTo(at);
         const QImage with = w.screenshot();
@@ -283,6 +327,40 @@ void tst_Weston::threeCardReading()
 
     w.key(QStringLiteral("Escape"));
     QVERIFY2(!readingGone(w, 5000).isNull(), "the second reading did not close");
+    w.key(QStringLiteral("Escape"));
+    QCOMPARE(w.waitForExit(5000), 0);
+}
+
+// Natively: through XWayland weston's manager places the dice window, which
+// is transient, itself.
+void tst_Weston::diceReading()
+{
+    const QString prefix = shots + QStringLiteral("/weston-dice-wayland-");
+    WestonSession w;
+    QVERIFY2(w.ok(), qPrintable(w.error()));
+    QVERIFY(w.start(QStringLiteral(OMENWICK_PROGRAM), Client::Wayland));
+    const Seen main = waitForArea(w, wallpaper, [](const QRect &r) { return r.width() >= 300 && r.height() >= 300; }, 20000);
+    QVERIFY2(!main.area.isNull(), qPrintable(QStringLiteral("no main window; wallpaper seen: ") + describe(w, main.shot, wallpaper)));
+
+    w.click(main.area.topLeft() + QPoint(198 + 70, 141 + 45)); // Dice
+    const QSize rolling(368, 177), finished(368, 246);
+    Seen opened = waitForArea(w, painted, [&](const QRect &r) { return r.size() == rolling; }, 10000);
+    opened.shot.save(prefix + QStringLiteral("opened.png"));
+    QVERIFY2(!opened.area.isNull(), qPrintable(QStringLiteral("no dice window; windows seen: ") + describe(w, opened.shot, painted)));
+    opened = dragTo(w, opened.area, w.output().topLeft() + QPoint(330, 80));
+    QVERIFY2(!opened.area.isNull(), "the dice window did not follow the drag");
+
+    // Rolled, the dice tumble for three seconds; then the window grows
+    // where it opened.
+    w.key(QStringLiteral("alt+r"));
+    const Seen done = waitForArea(w, painted, [&](const QRect &r) { return r.size() == finished; }, 15000);
+    done.shot.save(prefix + QStringLiteral("finished.png"));
+    QVERIFY2(!done.area.isNull(), qPrintable(QStringLiteral("no finished dice window; windows seen: ") + describe(w, done.shot, painted)));
+    QCOMPARE(done.area.topLeft(), opened.area.topLeft());
+    QVERIFY2(standsAlone(w, done.area, prefix + QStringLiteral("later.png")), "the dice window was mapped anew");
+
+    w.key(QStringLiteral("Escape"));
+    QVERIFY2(!readingGone(w, 5000).isNull(), "the dice window did not close");
     w.key(QStringLiteral("Escape"));
     QCOMPARE(w.waitForExit(5000), 0);
 }
