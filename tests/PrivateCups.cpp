@@ -71,12 +71,13 @@ PrivateCups::PrivateCups(const QList<PrintQueue> &queues)
     m_cupsd.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_cupsd.setStandardOutputFile(path(QStringLiteral("log/cupsd.out")));
     // A test that crashes takes its scheduler with it, else it holds the
-    // test's error output open and the runner waits for it. A session of its
-    // own: ctest runs every test in one process group, and a signal another
-    // test sends to its group (kill(0, ...)) must not wake a frozen scheduler.
+    // test's error output open and the runner waits for it; SIGKILL, as a
+    // frozen one would never act on SIGTERM. A session of its own: ctest runs
+    // every test in one process group, and a signal another test sends to its
+    // group (kill(0, ...)) must not wake a frozen scheduler.
     m_cupsd.setChildProcessModifier([] {
         setsid();
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
     });
     m_cupsd.start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), path(QStringLiteral("cupsd.conf")),
                           QStringLiteral("-s"), path(QStringLiteral("cups-files.conf"))});
