@@ -1,6 +1,6 @@
 #include "helpviewer/HelpFile.h"
 
-#include "helpviewer/HelpProtocol.h"
+#include "platform/HelpProtocol.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "helpviewer/HelpFile.h"
-#include "helpviewer/HelpProtocol.h"
+#include "platform/HelpProtocol.h"
 
 #include <QDateTime>
 #include <QMainWindow>

@@ -1,7 +1,7 @@
 // omenwick-help: the help viewer of Omenwick. One viewer runs per user and
 // display; a later request goes to it over a local socket (HelpProtocol.h).
 
-#include "helpviewer/HelpProtocol.h"
+#include "platform/HelpProtocol.h"
 #include "helpviewer/HelpServer.h"
 #include "helpviewer/HelpWindow.h"
 #include "platform/DisplayPlatform.h"

@@ -1,6 +1,6 @@
 #include "platform/WinHelp.h"
 
-#include "helpviewer/HelpProtocol.h"
+#include "platform/HelpProtocol.h"
 #include "platform/Application.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "Shots.h"
 #include "XSession.h"
 
-#include "helpviewer/HelpProtocol.h"
+#include "platform/HelpProtocol.h"
 #include "tests/PrivateCups.h"
 
 #include <QElapsedTimer>

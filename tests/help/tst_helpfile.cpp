@@ -3,7 +3,7 @@
 // requests travel.
 
 #include "helpviewer/HelpFile.h"
-#include "helpviewer/HelpProtocol.h"
+#include "platform/HelpProtocol.h"
 
 #include <QDir>
 #include <QFile>

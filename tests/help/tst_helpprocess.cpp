@@ -4,7 +4,7 @@
 // Every test has a runtime folder, a temporary folder and a display name of
 // its own, so no user's viewer and no other test run is touched.
 
-#include "helpviewer/HelpProtocol.h"
+#include "platform/HelpProtocol.h"
 #include "platform/Application.h"
 #include "platform/WinHelp.h"
 

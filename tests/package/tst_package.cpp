@@ -1,7 +1,7 @@
 // The Debian package, built by CPack from this build into a temporary folder
 // and unpacked there with dpkg -x as into a root of its own.
 
-#include "helpviewer/HelpProtocol.h"
+#include "platform/HelpProtocol.h"
 #include "tests/InstalledFiles.h"
 #include "tests/e2e/XSession.h"
 

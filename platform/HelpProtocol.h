@@ -2,8 +2,8 @@
 
 // How a program hands a help request to the viewer `omenwick-help`: on its
 // command line when the viewer has to be started, or as one line over a local
-// socket when a viewer is already running. Header-only, so the program's help
-// client needs no link to the viewer's code.
+// socket when a viewer is already running. Both ends build on it: header-only,
+// in the layer under both, so neither links the other's code.
 
 #include <QByteArray>
 #include <QByteArrayList>
