@@ -58,6 +58,8 @@ int main(int argc, char *argv[])
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     // On the same display platform as the program that asks for it.
     PlatformArguments platformArgs(argc, argv);
+    if (!DisplayUsable(platformArgs))
+        return 1;
     QApplication app(platformArgs.argc(), platformArgs.argv());
     QApplication::setApplicationName(QStringLiteral("omenwick-help"));
     QApplication::setDesktopFileName(QStringLiteral(OMENWICK_APP_ID));

@@ -9,7 +9,7 @@
 #include <csignal>
 #include <sys/prctl.h>
 
-XSession::XSession()
+XSession::XSession(int depth)
 {
     QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     for (const char *tool : {"Xvfb", "xdotool", "xwininfo", "xdpyinfo", "import"}) {
@@ -24,7 +24,7 @@ XSession::XSession()
     // Also when the test is killed, on a timeout say, the server goes with it.
     m_server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                            QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                                            QStringLiteral("0"), QStringLiteral("1024x768x%1").arg(depth), QStringLiteral("-nolisten"),
                                             QStringLiteral("tcp"),
                                             // Not reset when its first client leaves.
                                             QStringLiteral("-noreset")});

@@ -14,7 +14,8 @@
 // a user's actions go through.
 class XSession {
 public:
-    XSession();
+    // depth: the screen's bits a pixel.
+    explicit XSession(int depth = 24);
     ~XSession();
     bool ok() const { return m_ok; }
     QString error() const { return m_error; }
