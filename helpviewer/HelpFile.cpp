@@ -145,10 +145,17 @@ std::optional<HelpFile> HelpFile::parse(QByteArrayView utf8, QString *error)
 std::optional<HelpFile> HelpFile::load(const QString &path, QString *error)
 {
     QFile f(path);
-    // A help file is a few kilobytes; a huge one is not ours.
-    if (!f.open(QIODevice::ReadOnly) || f.size() > 4 * 1024 * 1024) {
+    if (!f.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("cannot be read");
+            *error = f.errorString();
+        return std::nullopt;
+    }
+    // A help file is a few kilobytes; a huge one is not read at all.
+    if (f.size() > MaxHelpFileBytes) {
+        if (error)
+            *error = QStringLiteral("it is %1 MB, and a help file has at most %2 MB")
+                         .arg(QString::number(f.size() / (1024.0 * 1024.0), 'f', 1))
+                         .arg(MaxHelpFileBytes / (1024 * 1024));
         return std::nullopt;
     }
     return parse(f.readAll(), error);
@@ -219,6 +226,18 @@ bool isBareFileName(const QString &name)
     if (name.isEmpty() || name == u"." || name == u".." || !fitsOnLine(name))
         return false;
     return !name.contains(u'/') && !name.contains(u'\\');
+}
+
+bool isHelpFileName(const QString &name)
+{
+    return isBareFileName(name) && name.size() > 4 && name.endsWith(QStringLiteral(".HLP"), Qt::CaseInsensitive);
+}
+
+QString notHelpFileMessage(const QString &name)
+{
+    return QStringLiteral("%1 is not the name of a help file: only help files (NAME.HLP, without a folder) are opened, "
+                          "from the viewer's own folders.")
+        .arg(name);
 }
 
 QString locateHelpFile(const QString &name, const QStringList &folders)

@@ -68,6 +68,14 @@ QString plainText(const QString &html);
 // name a program may hand the viewer.
 bool isBareFileName(const QString &name);
 
+// True for the name of a help file: a bare name ending in ".HLP", any case.
+// The viewer opens nothing else, whatever lies in its folders.
+bool isHelpFileName(const QString &name);
+QString notHelpFileMessage(const QString &name);
+
+// The largest help file read; the program's own is some tens of kilobytes.
+inline constexpr qint64 MaxHelpFileBytes = 4 * 1024 * 1024;
+
 // Looks for a bare file name in the given folders, in order. Never looks in
 // the current folder, and refuses any name with a folder part.
 QString locateHelpFile(const QString &name, const QStringList &folders);

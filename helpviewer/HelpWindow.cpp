@@ -30,6 +30,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace omenwick::help {
 
@@ -508,6 +509,10 @@ std::optional<TopicKey> HelpWindow::currentTopic() const
 
 bool HelpWindow::openFile(const QString &name)
 {
+    if (!isHelpFileName(name)) {
+        report(notHelpFileMessage(name));
+        return false;
+    }
     const QString path = locateHelpFile(name, m_folders);
     if (path.isEmpty()) {
         report(missingFileMessage(name));
@@ -655,6 +660,8 @@ void HelpWindow::report(const QString &text)
 {
     // One warning at a time: a flood of failing requests must not become a
     // flood of windows, so later failures wait for this one to be dismissed.
+    // Also where no one sees the window: on the viewer's standard error.
+    std::fprintf(stderr, "omenwick-help: %s\n", qPrintable(text));
     if (m_message)
         return;
     auto *box = new QMessageBox(QMessageBox::Warning, WindowTitle, text, QMessageBox::Ok,

@@ -293,7 +293,8 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("message");
         QTest::newRow("missing") << "OTHER.HLP" << "Cannot find the help file OTHER.HLP.";
-        QTest::newRow("folder part") << "../OMENWICK.HLP" << "Cannot find the help file ../OMENWICK.HLP.";
+        QTest::newRow("folder part") << "../OMENWICK.HLP" << "../OMENWICK.HLP is not the name of a help file";
+        QTest::newRow("not a help file") << "omenwick-help" << "omenwick-help is not the name of a help file";
         QTest::newRow("broken") << "BROKEN.HLP" << "BROKEN.HLP cannot be used: line 1";
     }
     void laterFailureKeepsTheOpenTopic()
@@ -765,11 +766,12 @@ private slots:
         auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
         QVERIFY(label);
         QCOMPARE(label->textFormat(), Qt::PlainText);
-        QCOMPARE(label->text(), missingFileMessage(file));
+        const QString message = isHelpFileName(file) ? missingFileMessage(file) : notHelpFileMessage(file);
+        QCOMPARE(label->text(), message);
         // Laid out as the plain text: a heading or a picture would stand taller.
         QLabel plain;
         plain.setTextFormat(Qt::PlainText);
-        plain.setText(missingFileMessage(file));
+        plain.setText(message);
         plain.setFont(label->font());
         plain.setWordWrap(label->wordWrap());
         QCOMPARE(label->heightForWidth(400), plain.heightForWidth(400));
