@@ -172,10 +172,16 @@ const Topic *HelpFile::topic(TopicKey key) const
 QString HelpFile::page(TopicKey key) const
 {
     const Topic *t = topic(key);
+    return t ? page(key, t->body) : QString();
+}
+
+QString HelpFile::page(TopicKey key, const QString &body) const
+{
+    const Topic *t = topic(key);
     if (!t)
         return {};
     QString html = QStringLiteral("<html><body>\n<h1>%1</h1>\n").arg(t->title.toHtmlEscaped());
-    html += t->body;
+    html += body;
     // One link a line; a list's bullets sit badly at this small size.
     QStringList links;
     for (const TopicKey &k : t->seeAlso)

@@ -43,8 +43,10 @@ public:
     const QList<Topic> &topics() const { return m_topics; }
     const Topic *topic(TopicKey key) const;
 
-    // The whole page of a topic: its title, its body and its "See also" list.
+    // The whole page of a topic: its title, its body (or the one given) and
+    // its "See also" list.
     QString page(TopicKey key) const;
+    QString page(TopicKey key, const QString &body) const;
 
     // The topics that hold every word of the query, case-insensitive, those
     // whose title holds them all first, each group in file order. A query

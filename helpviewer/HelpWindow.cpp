@@ -23,6 +23,10 @@
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QAbstractTextDocumentLayout>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
 #include <QToolBar>
 #include <QRegularExpression>
 #include <QToolButton>
@@ -30,6 +34,10 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
 #include <cstdio>
 
 namespace omenwick::help {
@@ -125,6 +133,79 @@ HelpBrowser::HelpBrowser(QWidget *parent)
     setFont(m_normalFont);
 }
 
+namespace {
+
+// A document that loads nothing from outside: its pictures and style sheets
+// would otherwise be read from files.
+class SealedDocument : public QTextDocument {
+public:
+    using QTextDocument::QTextDocument;
+
+protected:
+    QVariant loadResource(int, const QUrl &) override { return {}; }
+};
+
+int tableDepth(QTextFrame *frame)
+{
+    int deepest = 0;
+    for (QTextFrame *child : frame->childFrames())
+        deepest = std::max(deepest, tableDepth(child));
+    return deepest + (qobject_cast<QTextTable *>(frame) ? 1 : 0);
+}
+
+int listDepth(const QTextDocument &doc)
+{
+    int deepest = 0;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        deepest = std::max(deepest, std::max(b.textList() ? b.textList()->format().indent() : 0, b.blockFormat().indent()));
+    return deepest;
+}
+
+// Whether the page is laid out within the budget, tried on a document of its
+// own on a thread of its own; a page past it goes on there to its end (the
+// depth bounds keep that end near) and is forgotten.
+bool laysOutWithin(const QString &html, const QFont &font, const QString &style, qreal width, qreal margin, int ms)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> laidOut = done->get_future();
+    std::thread([html, font, style, width, margin, done] {
+        SealedDocument doc;
+        doc.setDefaultFont(font);
+        doc.setDefaultStyleSheet(style);
+        doc.setDocumentMargin(margin);
+        doc.setHtml(html);
+        doc.setTextWidth(width);
+        doc.documentLayout()->documentSize();
+        done->set_value();
+    }).detach();
+    return laidOut.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
+}
+
+} // namespace
+
+HelpBrowser::Fit HelpBrowser::fit(TopicKey key)
+{
+    const QString id = key.toString();
+    if (const auto known = m_fits.constFind(id); known != m_fits.cend())
+        return *known;
+    const Topic *topic = m_file ? m_file->topic(key) : nullptr;
+    Fit fit = Fit::Whole;
+    if (!topic) {
+        fit = Fit::Whole;
+    } else if (topic->body.size() > MaxTopicChars) {
+        fit = Fit::Refused;
+    } else {
+        SealedDocument doc;
+        doc.setHtml(topic->body);
+        if (tableDepth(doc.rootFrame()) > MaxTableDepth || listDepth(doc) > MaxListDepth
+            || !laysOutWithin(m_file->page(key), font(), document()->defaultStyleSheet(), viewport()->width(),
+                              document()->documentMargin(), m_budgetMs))
+            fit = Fit::Flattened;
+    }
+    m_fits.insert(id, fit);
+    return fit;
+}
+
 QVariant HelpBrowser::loadResource(int type, const QUrl &name)
 {
     if (!m_file || type != QTextDocument::HtmlResource)
@@ -132,7 +213,26 @@ QVariant HelpBrowser::loadResource(int type, const QUrl &name)
     const auto key = m_file->resolveLink(name);
     if (!key)
         return {};
-    return m_file->page(*key);
+    switch (fit(*key)) {
+    case Fit::Whole:
+        return m_file->page(*key);
+    case Fit::Refused: {
+        const qsizetype chars = m_file->topic(*key)->body.size();
+        QMetaObject::invokeMethod(this, [this, key = *key, chars] { emit topicRefused(key, chars); }, Qt::QueuedConnection);
+        return m_file->page(*key, QStringLiteral("<p class=\"note\">This topic is too large to show.</p>"));
+    }
+    case Fit::Flattened:
+        break;
+    }
+    // Its text alone, a paragraph a block: no table, list or nesting left.
+    SealedDocument doc;
+    doc.setHtml(m_file->topic(*key)->body);
+    QString body = QStringLiteral("<p class=\"note\">This topic is shown as plain text: its layout is too deep or too "
+                                  "slow to show as written.</p>\n");
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        if (const QString text = b.text().trimmed(); !text.isEmpty())
+            body += QStringLiteral("<p>%1</p>\n").arg(text.toHtmlEscaped());
+    return m_file->page(*key, body);
 }
 
 // Qt sizes h1 to h6 as a multiple of the default font, over any size the
@@ -298,6 +398,14 @@ HelpWindow::HelpWindow(QStringList searchFolders, QWidget *parent)
     buildToolBar();
     addKeys();
 
+    connect(m_browser, &HelpBrowser::topicRefused, this, [this](TopicKey key, qsizetype chars) {
+        const Topic *topic = m_file ? m_file->topic(key) : nullptr;
+        report(QStringLiteral("The topic %1 (%2) of the help file %3 is too large to show: %4 kB, where a topic has at "
+                              "most %5 kB.")
+                   .arg(key.toString(), topic ? topic->title : QString(), m_path)
+                   .arg(chars / 1024)
+                   .arg(HelpBrowser::MaxTopicChars / 1024));
+    });
     connect(m_browser, &QTextBrowser::anchorClicked, this, &HelpWindow::followLink);
     connect(m_browser, &QTextBrowser::sourceChanged, this, &HelpWindow::topicShown);
     connect(m_browser, qOverload<const QUrl &>(&QTextBrowser::highlighted), this, [this](const QUrl &url) {

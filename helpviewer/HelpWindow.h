@@ -4,6 +4,7 @@
 #include "platform/HelpProtocol.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTextBrowser>
@@ -28,8 +29,23 @@ class HelpBrowser : public QTextBrowser {
     Q_OBJECT
 public:
     explicit HelpBrowser(QWidget *parent = nullptr);
-    void setHelpFile(const HelpFile *file) { m_file = file; }
+    void setHelpFile(const HelpFile *file)
+    {
+        m_file = file;
+        m_fits.clear();
+    }
     QVariant loadResource(int type, const QUrl &name) override;
+
+    // What a topic costs to show is bounded: a topic larger than this is
+    // refused; one nested deeper, or whose page takes longer than the budget
+    // to lay out, is shown as plain text.
+    static constexpr qsizetype MaxTopicChars = 256 * 1024;
+    static constexpr int MaxTableDepth = 8;
+    static constexpr int MaxListDepth = 16;
+    enum class Fit { Whole, Flattened, Refused };
+    Fit fit(TopicKey key);
+    // Test seam: the time a page may take to lay out (1000 ms).
+    void setLayoutBudget(int ms) { m_budgetMs = ms; m_fits.clear(); }
     // The title of the topic a link leads to; empty for a link out of the file.
     QString linkTitle(const QUrl &url) const;
 
@@ -43,6 +59,8 @@ public:
 
 signals:
     void zoomChanged(int percent);
+    // A topic too large to show was asked for.
+    void topicRefused(omenwick::help::TopicKey key, qsizetype chars);
 
 protected:
     void wheelEvent(QWheelEvent *event) override;
@@ -52,6 +70,8 @@ private:
     void keepStyleSheetSizes();
 
     const HelpFile *m_file = nullptr;
+    QHash<QString, Fit> m_fits;   // by topic, for the file shown
+    int m_budgetMs = 1000;
     QFont m_normalFont;
     int m_zoom = 100;
     int m_wheel = 0;   // Ctrl+wheel turned less than one notch so far

@@ -20,6 +20,7 @@
 #include <QStyle>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTextBlock>
 #include <QToolBar>
@@ -864,6 +865,75 @@ private slots:
             }
         }
         QCOMPARE(found, items);
+    }
+
+    // A topic's cost is bounded: past a bound it is shown as plain text, or
+    // refused with a message naming it, and the window takes the next request
+    // at once. The program's own topics are all shown whole.
+    void topicCostIsBounded_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("budgetMs");
+        QTest::addColumn<QString>("shown");   // whole, flattened or refused
+        QByteArray tables;
+        for (int i = 0; i < 22; ++i)
+            tables += "<table><tr><td>";
+        tables += "deep";
+        for (int i = 0; i < 22; ++i)
+            tables += "</td></tr></table>";
+        QByteArray list;
+        for (int i = 0; i < 5000; ++i)
+            list += "<ul><li>";
+        list += "deep";
+        for (int i = 0; i < 5000; ++i)
+            list += "</li></ul>";
+        QTest::newRow("tables nested 22 deep") << tables << 1000 << "flattened";
+        QTest::newRow("lists nested 5000 deep") << list << 1000 << "flattened";
+        QTest::newRow("a 4 MB line") << QByteArray(4 * 1024 * 1024 - 100, 'w') << 1000 << "refused";
+        QTest::newRow("slower than the budget") << QByteArray("<p>deep</p>") << 0 << "flattened";
+        QTest::newRow("within every bound") << QByteArray("<table><tr><td><ul><li>deep</li></ul></td></tr></table>") << 1000
+                                            << "whole";
+    }
+    void topicCostIsBounded()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, budgetMs);
+        QFETCH(QString, shown);
+        QTemporaryDir data;
+        writeFile(data.filePath(QStringLiteral("OMENWICK.HLP")),
+                  "@omenwick-help 1\n@topic contents Contents\n<p>Start</p>\n@topic 2 Costly\n" + body + "\n");
+        HelpWindow window({data.path()});
+        window.browser()->setLayoutBudget(budgetMs);
+        QElapsedTimer clock;
+        clock.start();
+        window.handle(context(2));
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(window.currentTopic(), std::optional(TopicKey::number(2)));
+        const QString text = window.browser()->toPlainText();
+        QCOMPARE(text.contains(QStringLiteral("shown as plain text")), shown == u"flattened");
+        QCOMPARE(text.contains(QStringLiteral("too large to show")), shown == u"refused");
+        if (shown != u"refused")
+            QVERIFY(text.contains(QStringLiteral("deep")));
+        QMessageBox *box = nullptr;
+        if (shown == u"refused") {
+            QTRY_VERIFY(box = openMessage());
+            QVERIFY2(box->text().startsWith(QStringLiteral("The topic 2 (Costly) of the help file ")),
+                     qPrintable(box->text()));
+        } else {
+            QTest::qWait(20);
+            QVERIFY(!openMessage());
+        }
+        window.handle(Request{Command::Contents, 0, QStringLiteral("OMENWICK.HLP")});
+        QCOMPARE(window.currentTopic(), std::optional(TopicKey::contents()));
+    }
+    void programsTopicsAreShownWhole()
+    {
+        HelpWindow window({m_data.path()});
+        window.handle(Request{Command::Contents, 0, QStringLiteral("OMENWICK.HLP")});
+        const auto file = HelpFile::load(window.helpFilePath());
+        QVERIFY(file);
+        for (const Topic &t : file->topics())
+            QVERIFY2(window.browser()->fit(t.key) == HelpBrowser::Fit::Whole, qPrintable(t.title));
     }
 };
 
