@@ -126,6 +126,7 @@ HelpBrowser::HelpBrowser(QWidget *parent)
     connect(this, &QTextEdit::selectionChanged, this, [this] { PageAccessible::announceFocusedLink(this); });
     // Before the window's own handlers, which mark the page.
     connect(this, &QTextBrowser::sourceChanged, this, &HelpBrowser::keepStyleSheetSizes);
+    connect(this, &QTextBrowser::sourceChanged, this, &HelpBrowser::shown);
     m_normalFont.setFamilies(FontFamilies);
     m_normalFont.setStyleHint(QFont::SansSerif);
     m_normalFont.setPointSizeF(10.5);
@@ -233,6 +234,63 @@ QVariant HelpBrowser::loadResource(int type, const QUrl &name)
         if (const QString text = b.text().trimmed(); !text.isEmpty())
             body += QStringLiteral("<p>%1</p>\n").arg(text.toHtmlEscaped());
     return m_file->page(*key, body);
+}
+
+void HelpBrowser::doSetSource(const QUrl &name, QTextDocument::ResourceType type)
+{
+    m_leftAt = verticalScrollBar()->value();
+    QTextBrowser::doSetSource(name, type);
+}
+
+void HelpBrowser::shown(const QUrl &url)
+{
+    // Qt's history is kept to the page shown; ours holds the rest.
+    QTextBrowser::clearHistory();
+    if (!m_travelling) {
+        if (!m_here.url.isEmpty() && m_here.url != url) {
+            m_back.push_back({m_here.url, m_leftAt});
+            if (m_back.size() > std::size_t(MaxHistory))
+                m_back.pop_front();
+            m_forward.clear();
+        }
+        m_here = {url, 0};
+    }
+    announceHistory();
+}
+
+void HelpBrowser::go(std::deque<Visit> &from, std::deque<Visit> &to)
+{
+    if (from.empty())
+        return;
+    const Visit next = from.back();
+    from.pop_back();
+    to.push_back({m_here.url, verticalScrollBar()->value()});
+    if (to.size() > std::size_t(MaxHistory))
+        to.pop_front();
+    m_here = next;
+    m_travelling = true;
+    setSource(next.url);
+    m_travelling = false;
+    verticalScrollBar()->setValue(next.scroll);
+    announceHistory();
+}
+
+void HelpBrowser::backward() { go(m_back, m_forward); }
+void HelpBrowser::forward() { go(m_forward, m_back); }
+
+void HelpBrowser::clearHistory()
+{
+    m_back.clear();
+    m_forward.clear();
+    m_here = {source(), 0};
+    QTextBrowser::clearHistory();
+    announceHistory();
+}
+
+void HelpBrowser::announceHistory()
+{
+    emit backwardAvailable(!m_back.empty());
+    emit forwardAvailable(!m_forward.empty());
 }
 
 // Qt sizes h1 to h6 as a multiple of the default font, over any size the

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTextBrowser>
 
+#include <deque>
 #include <optional>
 
 class QAction;
@@ -44,6 +45,16 @@ public:
     static constexpr int MaxListDepth = 16;
     enum class Fit { Whole, Flattened, Refused };
     Fit fit(TopicKey key);
+    // Back and forward through the topics shown, at most MaxHistory each
+    // way: the oldest are forgotten (Qt's own history keeps every page).
+    static constexpr int MaxHistory = 100;
+    void backward() override;
+    void forward() override;
+    void clearHistory();
+    bool isBackwardAvailable() const { return !m_back.empty(); }
+    bool isForwardAvailable() const { return !m_forward.empty(); }
+    int backwardHistoryCount() const { return int(m_back.size()); }
+
     // Test seam: the time a page may take to lay out (1000 ms).
     void setLayoutBudget(int ms) { m_budgetMs = ms; m_fits.clear(); }
     // The title of the topic a link leads to; empty for a link out of the file.
@@ -63,12 +74,24 @@ signals:
     void topicRefused(omenwick::help::TopicKey key, qsizetype chars);
 
 protected:
+    void doSetSource(const QUrl &name, QTextDocument::ResourceType type) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void keepStyleSheetSizes();
 
+    struct Visit {
+        QUrl url;
+        int scroll = 0;
+    };
+    void shown(const QUrl &url);
+    void go(std::deque<Visit> &from, std::deque<Visit> &to);
+    void announceHistory();
+    std::deque<Visit> m_back, m_forward;
+    Visit m_here;
+    int m_leftAt = 0;          // where the page being left was scrolled to
+    bool m_travelling = false; // going back or forward
     const HelpFile *m_file = nullptr;
     QHash<QString, Fit> m_fits;   // by topic, for the file shown
     int m_budgetMs = 1000;

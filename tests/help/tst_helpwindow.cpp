@@ -935,6 +935,28 @@ private slots:
         for (const Topic &t : file->topics())
             QVERIFY2(window.browser()->fit(t.key) == HelpBrowser::Fit::Whole, qPrintable(t.title));
     }
+
+    // However many topics are shown, the history keeps the last hundred each
+    // way, in order.
+    void historyIsBounded()
+    {
+        HelpWindow window({m_data.path()});
+        const quint32 topics[] = {1, 2, 3, 4, 12};
+        for (int i = 0; i < 1000; ++i)
+            window.handle(context(topics[i % 5]));
+        HelpBrowser *browser = window.browser();
+        QCOMPARE(browser->backwardHistoryCount(), HelpBrowser::MaxHistory);
+        for (int i = 998; i >= 1000 - HelpBrowser::MaxHistory - 1; --i) {
+            QVERIFY(browser->isBackwardAvailable());
+            browser->backward();
+            QCOMPARE(window.currentTopic(), std::optional(TopicKey::number(topics[i % 5])));
+        }
+        QVERIFY(!browser->isBackwardAvailable());
+        for (int i = 0; i < HelpBrowser::MaxHistory; ++i)
+            browser->forward();
+        QCOMPARE(window.currentTopic(), std::optional(TopicKey::number(topics[999 % 5])));
+        QVERIFY(!browser->isForwardAvailable());
+    }
 };
 
 QTEST_MAIN(TestHelpWindow)
