@@ -1,5 +1,7 @@
 #include "XSession.h"
 
+#include "tests/e2e/FreezeWatch.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -46,6 +48,7 @@ XSession::XSession(int depth)
 
 XSession::~XSession()
 {
+    m_watch.reset();
     if (m_program.state() != QProcess::NotRunning) {
         m_program.kill();
         m_program.waitForFinished();
@@ -80,7 +83,16 @@ bool XSession::start(const QString &program, const QStringList &args)
     m_program.setProcessEnvironment(env());
     m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_program.start(program, args);
-    return m_program.waitForStarted();
+    if (!m_program.waitForStarted())
+        return false;
+    // A program that stops answering for 2 s leaves its stacks in the output.
+    m_watch = std::make_unique<FreezeWatch>(m_display, m_program.processId());
+    return true;
+}
+
+int XSession::freezes() const
+{
+    return m_watch ? m_watch->freezes() : 0;
 }
 
 int XSession::waitForExit(int ms)
