@@ -26,6 +26,7 @@
 #include <cstring>
 #include <functional>
 #include <malloc.h>
+#include <set>
 #include <string>
 #include <type_traits>
 
@@ -73,6 +74,10 @@ bool waitUntil(const std::function<bool()> &done, int ms)
     return true;
 }
 
+// The faces shown so far, of cards (1..52) and tiles (101..128): the
+// program keeps one pixmap of each once shown.
+std::set<int> facesShown;
+
 // Draws every piece from the deck, then leaves through Exit.
 template <class F>
 bool readDeck(int pieces)
@@ -85,6 +90,15 @@ bool readDeck(int pieces)
             clickAt(form, form->CardDeck);
         else
             clickAt(form, form->Deck);
+    }
+    if constexpr (std::is_same_v<F, TCardForm>) {
+        for (int n = 1; n <= 52; ++n)
+            if (form->CardUsed[std::size_t(n)])
+                facesShown.insert(n);
+    } else {
+        for (int n = 1; n <= 28; ++n)
+            if (form->TileUsed[std::size_t(n)])
+                facesShown.insert(100 + n);
     }
     clickAt(form, form->CancelBtn);
     return true;
@@ -141,9 +155,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the main window did not show\n");
         return 1;
     }
-    std::printf("platform %s; live heap (mallinfo2 uordblks) after the first %d readings of a kind and after the "
-                "last\n",
-                qPrintable(QGuiApplication::platformName()), settleAfter);
+    std::printf("platform %s; live heap (mallinfo2 uordblks, kB) after the first %d and %d readings of a kind and "
+                "after the last\n",
+                qPrintable(QGuiApplication::platformName()), settleAfter, 2 * settleAfter);
 
     struct Run {
         const char *name;
@@ -157,12 +171,14 @@ int main(int argc, char *argv[])
         {"domino", form1->DominoBtn, readings, [] { return readDeck<Tdominoes>(3); }},
         {"dice", form1->DiceBtn, dice, readDice},
     };
-    std::printf("%-12s %9s %14s %14s %12s\n", "reading", "readings", "heap first kB", "heap last kB", "growth kB");
+    std::printf("%-12s %9s %11s %11s %11s %11s %11s %6s\n", "reading", "readings", "after 50", "after 100", "last kB",
+                "growth kB", "since 100", "faces");
     bool allFlat = true;
     for (const Run &run : runs) {
         if (run.count <= settleAfter)
             continue;
-        std::size_t settled = 0;
+        std::size_t settled = 0, later = 0;
+        std::size_t facesBefore = facesShown.size(), facesSettled = 0;
         for (int i = 1; i <= run.count; ++i) {
             bool done = false;
             // The reading runs modal, inside the click that opens it.
@@ -174,17 +190,26 @@ int main(int argc, char *argv[])
                              qPrintable(errors.join(QStringLiteral("; "))));
                 return 1;
             }
-            if (i == settleAfter)
+            if (i == settleAfter) {
                 settled = liveHeap();
+                facesSettled = facesShown.size();
+            }
+            if (i == 2 * settleAfter)
+                later = liveHeap();
             if (verbose && i % 100 == 0)
                 std::printf("  %s %d: %.1f kB\n", run.name, i, liveHeap() / 1024.0);
         }
         const std::size_t last = liveHeap();
         const double growth = (double(last) - double(settled)) / 1024.0;
         allFlat = allFlat && growth <= 100;
-        std::printf("%-12s %9d %14.1f %14.1f %+12.1f\n", run.name, run.count, settled / 1024.0, last / 1024.0, growth);
+        // faces: first shown after the first readings, of all this kind showed.
+        std::printf("%-12s %9d %11.1f %11.1f %11.1f %+11.1f %+11.1f %3zu/%zu\n", run.name, run.count, settled / 1024.0,
+                    later / 1024.0, last / 1024.0, growth, (double(last) - double(later)) / 1024.0,
+                    facesShown.size() - facesSettled, facesShown.size() - facesBefore);
         std::fflush(stdout);
     }
+    // The program keeps one pixmap of each picture once shown (52 cards, 28
+    // tiles, 6 dice): until a kind has shown all of its own, its level rises.
     std::printf("target: within 100 kB of the level after the first %d: %s\n", settleAfter, allFlat ? "met" : "NOT met");
     std::fflush(stdout);
     // Without tearing down: under a heap profiler, what a run leaves is
