@@ -146,6 +146,38 @@ protected:
     QVariant loadResource(int, const QUrl &) override { return {}; }
 };
 
+// Tables and lists, by their tags, nested no deeper than the bounds: the
+// tags that open and close them always come in pairs.
+bool shallow(const QString &html)
+{
+    static const QRegularExpression tag(QStringLiteral("<(/?)(table|ul|ol|dl|blockquote)\\b"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    int tables = 0, lists = 0;
+    for (const auto &m : tag.globalMatch(html)) {
+        const int step = m.capturedView(1).isEmpty() ? 1 : -1;
+        int &depth = m.capturedView(2).compare(u"table", Qt::CaseInsensitive) == 0 ? tables : lists;
+        depth = std::max(0, depth + step);
+        if (tables > HelpBrowser::MaxTableDepth || lists > HelpBrowser::MaxListDepth)
+            return false;
+    }
+    return true;
+}
+
+// The text of a piece of HTML, a paragraph for each block.
+QString flattened(const QString &html)
+{
+    static const QRegularExpression block(
+        QStringLiteral("<(/?)(p|div|li|tr|td|th|br|h[1-6]|table|ul|ol|dl|dd|dt|blockquote|pre)\\b[^>]*>"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString text = html;
+    text.replace(block, QStringLiteral("\n"));
+    QString body;
+    for (const QString &line : text.split(u'\n'))
+        if (const QString plain = plainText(line); !plain.isEmpty())
+            body += QStringLiteral("<p>%1</p>\n").arg(plain.toHtmlEscaped());
+    return body;
+}
+
 int tableDepth(QTextFrame *frame)
 {
     int deepest = 0;
@@ -195,6 +227,9 @@ HelpBrowser::Fit HelpBrowser::fit(TopicKey key)
         fit = Fit::Whole;
     } else if (topic->body.size() > MaxTopicChars) {
         fit = Fit::Refused;
+    } else if (!shallow(topic->body)) {
+        // Told from the text alone: Qt's parser too takes long over a deep one.
+        fit = Fit::Flattened;
     } else {
         SealedDocument doc;
         doc.setHtml(topic->body);
@@ -226,14 +261,9 @@ QVariant HelpBrowser::loadResource(int type, const QUrl &name)
         break;
     }
     // Its text alone, a paragraph a block: no table, list or nesting left.
-    SealedDocument doc;
-    doc.setHtml(m_file->topic(*key)->body);
-    QString body = QStringLiteral("<p class=\"note\">This topic is shown as plain text: its layout is too deep or too "
-                                  "slow to show as written.</p>\n");
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
-        if (const QString text = b.text().trimmed(); !text.isEmpty())
-            body += QStringLiteral("<p>%1</p>\n").arg(text.toHtmlEscaped());
-    return m_file->page(*key, body);
+    return m_file->page(*key, QStringLiteral("<p class=\"note\">This topic is shown as plain text: its layout is too "
+                                             "deep or too slow to show as written.</p>\n")
+                                  + flattened(m_file->topic(*key)->body));
 }
 
 void HelpBrowser::doSetSource(const QUrl &name, QTextDocument::ResourceType type)
