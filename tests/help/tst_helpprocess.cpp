@@ -846,7 +846,7 @@ private slots:
             << "omenwick-help: /etc/shadow is not the name of a help file: only help files (NAME.HLP, without a "
                "folder) are opened, from the viewer's own folders.";
         QTest::newRow("failed after start")
-            << "failed after start" << "The help viewer %1 failed after it had started (signal 11).";
+            << "failed after start" << "The help viewer %1 failed after it had started (signal 6).";
     }
     void messagesAreTrue()
     {
@@ -916,9 +916,14 @@ private slots:
         } else if (fault == u"failed after start") {
             QVERIFY(ask(2));
             QTRY_COMPARE_WITH_TIMEOUT(shownTopic(), QStringLiteral("2"), 10000);
-            // Past the start watch, which ends once the viewer answers.
+            // Past the start watch, which ends once the viewer answers. It
+            // aborts, as a failed assertion does (a sanitizer would take a
+            // SIGSEGV for its own), and leaves no core.
             QTest::qWait(500);
-            QCOMPARE(::kill(pid_t(status()->pid), SIGSEGV), 0);
+            const pid_t viewer = pid_t(status()->pid);
+            const rlimit noCore{0, 0};
+            QCOMPARE(::prlimit(viewer, RLIMIT_CORE, &noCore, nullptr), 0);
+            QCOMPARE(::kill(viewer, SIGABRT), 0);
             QTRY_COMPARE_WITH_TIMEOUT(m_told, QStringList{told.arg(Viewer)}, 5000);
         }
     }
