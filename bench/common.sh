@@ -50,26 +50,24 @@ bench_xvfb_cleanup() {
 bench_xvfb() {
     bench_xvfb_log=$(mktemp /tmp/omenwick-bench-xvfb.XXXXXX)
     trap bench_xvfb_cleanup EXIT
-    for n in $(seq 90 99); do
-        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$bench_xvfb_log" 2>&1 &
-        bench_xvfb_pid=$!
-        for _ in $(seq 200); do
-            if xdpyinfo -display ":$n" >/dev/null 2>&1; then
-                bench_display=":$n"
-                break
-            fi
-            kill -0 "$bench_xvfb_pid" 2>/dev/null || break
-            sleep 0.05
-        done
-        [[ -n $bench_display ]] && break
-        # Lost a race for this number, or it never came up: try the next one.
-        kill "$bench_xvfb_pid" 2>/dev/null || true
-        wait "$bench_xvfb_pid" 2>/dev/null || true
-        bench_xvfb_pid=
+    # Xvfb takes a free number under its own lock and writes it once it
+    # takes connections; a number picked by looking can be lost to a
+    # parallel run.
+    local number
+    number=$(mktemp /tmp/omenwick-bench-display.XXXXXX)
+    Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp >"$number" 2>"$bench_xvfb_log" &
+    bench_xvfb_pid=$!
+    for _ in $(seq 200); do
+        if [[ $(wc -l <"$number") -ge 1 ]]; then
+            bench_display=":$(tr -d '[:space:]' <"$number")"
+            break
+        fi
+        kill -0 "$bench_xvfb_pid" 2>/dev/null || break
+        sleep 0.05
     done
+    rm -f "$number"
     if [[ -z $bench_display ]]; then
-        echo "$bench_name: could not start Xvfb on any of :90-:99" >&2
+        echo "$bench_name: could not start Xvfb" >&2
         cat "$bench_xvfb_log" >&2
         exit 1
     fi

@@ -5,7 +5,7 @@
 // then counts the viewers running and the boxes the user would have seen.
 // Viewers run on Qt's offscreen platform, each in a runtime folder and under
 // a display name of its own; no user's viewer is touched.
-#include "helpviewer/HelpProtocol.h"
+#include "platform/HelpProtocol.h"
 #include "platform/Application.h"
 #include "platform/WinHelp.h"
 

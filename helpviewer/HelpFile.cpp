@@ -1,6 +1,6 @@
 #include "helpviewer/HelpFile.h"
 
-#include "helpviewer/HelpProtocol.h"
+#include "platform/HelpProtocol.h"
 
 #include <QDir>
 #include <QFile>
@@ -145,10 +145,17 @@ std::optional<HelpFile> HelpFile::parse(QByteArrayView utf8, QString *error)
 std::optional<HelpFile> HelpFile::load(const QString &path, QString *error)
 {
     QFile f(path);
-    // A help file is a few kilobytes; a huge one is not ours.
-    if (!f.open(QIODevice::ReadOnly) || f.size() > 4 * 1024 * 1024) {
+    if (!f.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("cannot be read");
+            *error = f.errorString();
+        return std::nullopt;
+    }
+    // A help file is a few kilobytes; a huge one is not read at all.
+    if (f.size() > MaxHelpFileBytes) {
+        if (error)
+            *error = QStringLiteral("it is %1 MB, and a help file has at most %2 MB")
+                         .arg(QString::number(f.size() / (1024.0 * 1024.0), 'f', 1))
+                         .arg(MaxHelpFileBytes / (1024 * 1024));
         return std::nullopt;
     }
     return parse(f.readAll(), error);
@@ -165,10 +172,16 @@ const Topic *HelpFile::topic(TopicKey key) const
 QString HelpFile::page(TopicKey key) const
 {
     const Topic *t = topic(key);
+    return t ? page(key, t->body) : QString();
+}
+
+QString HelpFile::page(TopicKey key, const QString &body) const
+{
+    const Topic *t = topic(key);
     if (!t)
         return {};
     QString html = QStringLiteral("<html><body>\n<h1>%1</h1>\n").arg(t->title.toHtmlEscaped());
-    html += t->body;
+    html += body;
     // One link a line; a list's bullets sit badly at this small size.
     QStringList links;
     for (const TopicKey &k : t->seeAlso)
@@ -219,6 +232,18 @@ bool isBareFileName(const QString &name)
     if (name.isEmpty() || name == u"." || name == u".." || !fitsOnLine(name))
         return false;
     return !name.contains(u'/') && !name.contains(u'\\');
+}
+
+bool isHelpFileName(const QString &name)
+{
+    return isBareFileName(name) && name.size() > 4 && name.endsWith(QStringLiteral(".HLP"), Qt::CaseInsensitive);
+}
+
+QString notHelpFileMessage(const QString &name)
+{
+    return QStringLiteral("%1 is not the name of a help file: only help files (NAME.HLP, without a folder) are opened, "
+                          "from the viewer's own folders.")
+        .arg(name);
 }
 
 QString locateHelpFile(const QString &name, const QStringList &folders)

@@ -43,8 +43,10 @@ public:
     const QList<Topic> &topics() const { return m_topics; }
     const Topic *topic(TopicKey key) const;
 
-    // The whole page of a topic: its title, its body and its "See also" list.
+    // The whole page of a topic: its title, its body (or the one given) and
+    // its "See also" list.
     QString page(TopicKey key) const;
+    QString page(TopicKey key, const QString &body) const;
 
     // The topics that hold every word of the query, case-insensitive, those
     // whose title holds them all first, each group in file order. A query
@@ -67,6 +69,14 @@ QString plainText(const QString &html);
 // True for a name without any folder part ("OMENWICK.HLP"): the only kind of
 // name a program may hand the viewer.
 bool isBareFileName(const QString &name);
+
+// True for the name of a help file: a bare name ending in ".HLP", any case.
+// The viewer opens nothing else, whatever lies in its folders.
+bool isHelpFileName(const QString &name);
+QString notHelpFileMessage(const QString &name);
+
+// The largest help file read; the program's own is some tens of kilobytes.
+inline constexpr qint64 MaxHelpFileBytes = 4 * 1024 * 1024;
 
 // Looks for a bare file name in the given folders, in order. Never looks in
 // the current folder, and refuses any name with a folder part.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "helpviewer/HelpProtocol.h"
+#include "platform/HelpProtocol.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

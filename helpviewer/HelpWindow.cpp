@@ -24,6 +24,10 @@
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QAbstractTextDocumentLayout>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
 #include <QToolBar>
 #include <QRegularExpression>
 #include <QToolButton>
@@ -31,6 +35,11 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+#include <cstdio>
 
 namespace omenwick::help {
 
@@ -118,11 +127,120 @@ HelpBrowser::HelpBrowser(QWidget *parent)
     connect(this, &QTextEdit::selectionChanged, this, [this] { PageAccessible::announceFocusedLink(this); });
     // Before the window's own handlers, which mark the page.
     connect(this, &QTextBrowser::sourceChanged, this, &HelpBrowser::keepStyleSheetSizes);
+    connect(this, &QTextBrowser::sourceChanged, this, &HelpBrowser::shown);
     m_normalFont.setFamilies(FontFamilies);
     m_normalFont.setStyleHint(QFont::SansSerif);
     m_normalFont.setPointSizeF(10.5);
     // The browser hands its own font to every page it loads.
     setFont(m_normalFont);
+}
+
+namespace {
+
+// A document that loads nothing from outside: its pictures and style sheets
+// would otherwise be read from files.
+class SealedDocument : public QTextDocument {
+public:
+    using QTextDocument::QTextDocument;
+
+protected:
+    QVariant loadResource(int, const QUrl &) override { return {}; }
+};
+
+// Tables and lists, by their tags, nested no deeper than the bounds: the
+// tags that open and close them always come in pairs.
+bool shallow(const QString &html)
+{
+    static const QRegularExpression tag(QStringLiteral("<(/?)(table|ul|ol|dl|blockquote)\\b"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    int tables = 0, lists = 0;
+    for (const auto &m : tag.globalMatch(html)) {
+        const int step = m.capturedView(1).isEmpty() ? 1 : -1;
+        int &depth = m.capturedView(2).compare(u"table", Qt::CaseInsensitive) == 0 ? tables : lists;
+        depth = std::max(0, depth + step);
+        if (tables > HelpBrowser::MaxTableDepth || lists > HelpBrowser::MaxListDepth)
+            return false;
+    }
+    return true;
+}
+
+// The text of a piece of HTML, a paragraph for each block.
+QString flattened(const QString &html)
+{
+    static const QRegularExpression block(
+        QStringLiteral("<(/?)(p|div|li|tr|td|th|br|h[1-6]|table|ul|ol|dl|dd|dt|blockquote|pre)\\b[^>]*>"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString text = html;
+    text.replace(block, QStringLiteral("\n"));
+    QString body;
+    for (const QString &line : text.split(u'\n'))
+        if (const QString plain = plainText(line); !plain.isEmpty())
+            body += QStringLiteral("<p>%1</p>\n").arg(plain.toHtmlEscaped());
+    return body;
+}
+
+int tableDepth(QTextFrame *frame)
+{
+    int deepest = 0;
+    for (QTextFrame *child : frame->childFrames())
+        deepest = std::max(deepest, tableDepth(child));
+    return deepest + (qobject_cast<QTextTable *>(frame) ? 1 : 0);
+}
+
+int listDepth(const QTextDocument &doc)
+{
+    int deepest = 0;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        deepest = std::max(deepest, std::max(b.textList() ? b.textList()->format().indent() : 0, b.blockFormat().indent()));
+    return deepest;
+}
+
+// Whether the page is laid out within the budget, tried on a document of its
+// own on a thread of its own; a page past it goes on there to its end (the
+// depth bounds keep that end near) and is forgotten.
+bool laysOutWithin(const QString &html, const QFont &font, const QString &style, qreal width, qreal margin, int ms)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> laidOut = done->get_future();
+    std::thread([html, font, style, width, margin, done] {
+        SealedDocument doc;
+        doc.setDefaultFont(font);
+        doc.setDefaultStyleSheet(style);
+        doc.setDocumentMargin(margin);
+        doc.setHtml(html);
+        doc.setTextWidth(width);
+        doc.documentLayout()->documentSize();
+        done->set_value();
+    }).detach();
+    return laidOut.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
+}
+
+} // namespace
+
+HelpBrowser::Fit HelpBrowser::fit(TopicKey key)
+{
+    const QString id = key.toString();
+    if (const auto known = m_fits.constFind(id); known != m_fits.cend())
+        return *known;
+    const Topic *topic = m_file ? m_file->topic(key) : nullptr;
+    Fit fit = Fit::Whole;
+    if (!topic) {
+        fit = Fit::Whole;
+    } else if (topic->body.size() > MaxTopicChars) {
+        fit = Fit::Refused;
+    } else if (!shallow(topic->body)) {
+        // Told from the text alone: Qt's parser too takes long over a deep one.
+        fit = Fit::Flattened;
+    } else {
+        SealedDocument doc;
+        doc.setHtml(topic->body);
+        if (tableDepth(doc.rootFrame()) > MaxTableDepth || listDepth(doc) > MaxListDepth
+            || !laysOutWithin(m_file->page(key), font(), document()->defaultStyleSheet(), viewport()->width(),
+                              document()->documentMargin(), m_budgetMs))
+            fit = Fit::Flattened;
+    }
+    m_fits.insert(id, fit);
+    return fit;
 }
 
 QVariant HelpBrowser::loadResource(int type, const QUrl &name)
@@ -132,7 +250,78 @@ QVariant HelpBrowser::loadResource(int type, const QUrl &name)
     const auto key = m_file->resolveLink(name);
     if (!key)
         return {};
-    return m_file->page(*key);
+    switch (fit(*key)) {
+    case Fit::Whole:
+        return m_file->page(*key);
+    case Fit::Refused: {
+        const qsizetype chars = m_file->topic(*key)->body.size();
+        QMetaObject::invokeMethod(this, [this, key = *key, chars] { emit topicRefused(key, chars); }, Qt::QueuedConnection);
+        return m_file->page(*key, QStringLiteral("<p class=\"note\">This topic is too large to show.</p>"));
+    }
+    case Fit::Flattened:
+        break;
+    }
+    // Its text alone, a paragraph a block: no table, list or nesting left.
+    return m_file->page(*key, QStringLiteral("<p class=\"note\">This topic is shown as plain text: its layout is too "
+                                             "deep or too slow to show as written.</p>\n")
+                                  + flattened(m_file->topic(*key)->body));
+}
+
+void HelpBrowser::doSetSource(const QUrl &name, QTextDocument::ResourceType type)
+{
+    m_leftAt = verticalScrollBar()->value();
+    QTextBrowser::doSetSource(name, type);
+}
+
+void HelpBrowser::shown(const QUrl &url)
+{
+    // Qt's history is kept to the page shown; ours holds the rest.
+    QTextBrowser::clearHistory();
+    if (!m_travelling) {
+        if (!m_here.url.isEmpty() && m_here.url != url) {
+            m_back.push_back({m_here.url, m_leftAt});
+            if (m_back.size() > std::size_t(MaxHistory))
+                m_back.pop_front();
+            m_forward.clear();
+        }
+        m_here = {url, 0};
+    }
+    announceHistory();
+}
+
+void HelpBrowser::go(std::deque<Visit> &from, std::deque<Visit> &to)
+{
+    if (from.empty())
+        return;
+    const Visit next = from.back();
+    from.pop_back();
+    to.push_back({m_here.url, verticalScrollBar()->value()});
+    if (to.size() > std::size_t(MaxHistory))
+        to.pop_front();
+    m_here = next;
+    m_travelling = true;
+    setSource(next.url);
+    m_travelling = false;
+    verticalScrollBar()->setValue(next.scroll);
+    announceHistory();
+}
+
+void HelpBrowser::backward() { go(m_back, m_forward); }
+void HelpBrowser::forward() { go(m_forward, m_back); }
+
+void HelpBrowser::clearHistory()
+{
+    m_back.clear();
+    m_forward.clear();
+    m_here = {source(), 0};
+    QTextBrowser::clearHistory();
+    announceHistory();
+}
+
+void HelpBrowser::announceHistory()
+{
+    emit backwardAvailable(!m_back.empty());
+    emit forwardAvailable(!m_forward.empty());
 }
 
 // Qt sizes h1 to h6 as a multiple of the default font, over any size the
@@ -306,6 +495,14 @@ HelpWindow::HelpWindow(QStringList searchFolders, QWidget *parent)
     buildToolBar();
     addKeys();
 
+    connect(m_browser, &HelpBrowser::topicRefused, this, [this](TopicKey key, qsizetype chars) {
+        const Topic *topic = m_file ? m_file->topic(key) : nullptr;
+        report(QStringLiteral("The topic %1 (%2) of the help file %3 is too large to show: %4 kB, where a topic has at "
+                              "most %5 kB.")
+                   .arg(key.toString(), topic ? topic->title : QString(), m_path)
+                   .arg(chars / 1024)
+                   .arg(HelpBrowser::MaxTopicChars / 1024));
+    });
     connect(m_browser, &QTextBrowser::anchorClicked, this, &HelpWindow::followLink);
     connect(m_browser, &QTextBrowser::sourceChanged, this, &HelpWindow::topicShown);
     connect(m_browser, qOverload<const QUrl &>(&QTextBrowser::highlighted), this, [this](const QUrl &url) {
@@ -524,6 +721,10 @@ std::optional<TopicKey> HelpWindow::currentTopic() const
 
 bool HelpWindow::openFile(const QString &name)
 {
+    if (!isHelpFileName(name)) {
+        report(notHelpFileMessage(name));
+        return false;
+    }
     const QString path = locateHelpFile(name, m_folders);
     if (path.isEmpty()) {
         report(missingFileMessage(name));
@@ -671,6 +872,8 @@ void HelpWindow::report(const QString &text)
 {
     // One warning at a time: a flood of failing requests must not become a
     // flood of windows, so later failures wait for this one to be dismissed.
+    // Also where no one sees the window: on the viewer's standard error.
+    std::fprintf(stderr, "omenwick-help: %s\n", qPrintable(text));
     if (m_message)
         return;
     auto *box = new QMessageBox(QMessageBox::Warning, WindowTitle, text, QMessageBox::Ok,

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "helpviewer/HelpFile.h"
-#include "helpviewer/HelpProtocol.h"
+#include "platform/HelpProtocol.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTextBrowser>
 
+#include <deque>
 #include <optional>
 
 class QAction;
@@ -28,8 +30,33 @@ class HelpBrowser : public QTextBrowser {
     Q_OBJECT
 public:
     explicit HelpBrowser(QWidget *parent = nullptr);
-    void setHelpFile(const HelpFile *file) { m_file = file; }
+    void setHelpFile(const HelpFile *file)
+    {
+        m_file = file;
+        m_fits.clear();
+    }
     QVariant loadResource(int type, const QUrl &name) override;
+
+    // What a topic costs to show is bounded: a topic larger than this is
+    // refused; one nested deeper, or whose page takes longer than the budget
+    // to lay out, is shown as plain text.
+    static constexpr qsizetype MaxTopicChars = 256 * 1024;
+    static constexpr int MaxTableDepth = 8;
+    static constexpr int MaxListDepth = 16;
+    enum class Fit { Whole, Flattened, Refused };
+    Fit fit(TopicKey key);
+    // Back and forward through the topics shown, at most MaxHistory each
+    // way: the oldest are forgotten (Qt's own history keeps every page).
+    static constexpr int MaxHistory = 100;
+    void backward() override;
+    void forward() override;
+    void clearHistory();
+    bool isBackwardAvailable() const { return !m_back.empty(); }
+    bool isForwardAvailable() const { return !m_forward.empty(); }
+    int backwardHistoryCount() const { return int(m_back.size()); }
+
+    // Test seam: the time a page may take to lay out (1000 ms).
+    void setLayoutBudget(int ms) { m_budgetMs = ms; m_fits.clear(); }
     // The title of the topic a link leads to; empty for a link out of the file.
     QString linkTitle(const QUrl &url) const;
 
@@ -43,8 +70,11 @@ public:
 
 signals:
     void zoomChanged(int percent);
+    // A topic too large to show was asked for.
+    void topicRefused(omenwick::help::TopicKey key, qsizetype chars);
 
 protected:
+    void doSetSource(const QUrl &name, QTextDocument::ResourceType type) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool focusNextPrevChild(bool next) override;
@@ -52,7 +82,20 @@ protected:
 private:
     void keepStyleSheetSizes();
 
+    struct Visit {
+        QUrl url;
+        int scroll = 0;
+    };
+    void shown(const QUrl &url);
+    void go(std::deque<Visit> &from, std::deque<Visit> &to);
+    void announceHistory();
+    std::deque<Visit> m_back, m_forward;
+    Visit m_here;
+    int m_leftAt = 0;          // where the page being left was scrolled to
+    bool m_travelling = false; // going back or forward
     const HelpFile *m_file = nullptr;
+    QHash<QString, Fit> m_fits;   // by topic, for the file shown
+    int m_budgetMs = 1000;
     QFont m_normalFont;
     int m_zoom = 100;
     int m_wheel = 0;   // Ctrl+wheel turned less than one notch so far

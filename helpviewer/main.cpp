@@ -1,7 +1,7 @@
 // omenwick-help: the help viewer of Omenwick. One viewer runs per user and
 // display; a later request goes to it over a local socket (HelpProtocol.h).
 
-#include "helpviewer/HelpProtocol.h"
+#include "platform/HelpProtocol.h"
 #include "helpviewer/HelpServer.h"
 #include "helpviewer/HelpWindow.h"
 #include "platform/DisplayPlatform.h"
@@ -15,6 +15,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <optional>
 
 using namespace omenwick::help;
 
@@ -37,12 +39,13 @@ QStringList searchFolders()
 // The usage, naming the folders this copy of the viewer looks in.
 QByteArray usage()
 {
-    QByteArray text = "usage: omenwick-help [--context N | --contents | --quit] [FILE]\n"
+    QByteArray text = "usage: omenwick-help [--fresh] [--context N | --contents | --quit] [FILE]\n"
                       "       omenwick-help --help | --version\n"
                       "Shows topic N, or the contents, of the help file FILE (default OMENWICK.HLP),\n"
                       "a name without a folder looked for in\n";
     for (const QString &folder : searchFolders())
         text += "  " + QFile::encodeName(folder) + '\n';
+    text += "With --fresh it takes the place of an open viewer that does not answer.\n";
     return text;
 }
 
@@ -70,6 +73,8 @@ int main(int argc, char *argv[])
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     // On the same display platform as the program that asks for it.
     PlatformArguments platformArgs(argc, argv);
+    if (!DisplayUsable(platformArgs))
+        return 1;
     QApplication app(platformArgs.argc(), platformArgs.argv());
     QApplication::setApplicationName(QStringLiteral("omenwick-help"));
     QApplication::setDesktopFileName(QStringLiteral(OMENWICK_APP_ID));
@@ -86,14 +91,22 @@ int main(int argc, char *argv[])
     }
 
     const Endpoint endpoint = omenwick::help::endpoint();
-    const auto handOver = [&] {
-        const Delivery d = send(endpoint, *request, 250, 2000);
-        if (d == Delivery::Busy)
+    // Handed to the viewer that is open: 0 when it has it, else why not.
+    const auto handOver = [&]() -> std::optional<int> {
+        const Delivery d = send(endpoint, *request, 250, 3000);
+        if (d == Delivery::Delivered)
+            return 0;
+        if (d == Delivery::Busy || d == Delivery::NotAnswering) {
             std::fprintf(stderr, "omenwick-help: the help viewer that is open does not answer\n");
-        return d == Delivery::Delivered || d == Delivery::Busy;
+            return ExitViewerUnreachable;
+        }
+        return std::nullopt;
     };
-    if (handOver())
-        return 0;
+    // A fresh viewer replaces one that hangs: it hands nothing to it.
+    if (!request->fresh) {
+        if (const auto handed = handOver())
+            return *handed;
+    }
     if (request->command == Command::Quit)
         return 0;
 
@@ -104,8 +117,10 @@ int main(int argc, char *argv[])
     QElapsedTimer clock;
     clock.start();
     for (; locked == ViewerLock::Held; locked = lock.tryLock(endpoint)) {
-        if (handOver())
-            return 0;
+        if (!request->fresh) {
+            if (const auto handed = handOver())
+                return *handed;
+        }
         if (clock.elapsed() > ListenMs) {
             const auto holder = lockHolder(endpoint);
             std::fprintf(stderr, "omenwick-help: the help viewer that is open (process %lld) takes no requests\n",
@@ -118,7 +133,27 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "omenwick-help: no private folder for the socket: %s\n", qPrintable(endpoint.folderProblem));
 
     HelpWindow window(searchFolders());
-    HelpServer server([&window](const Request &r) {
+    // Answered at once; the page is laid out after the answer has gone, so a
+    // slow page never keeps a caller waiting. A status request is answered
+    // once what was asked before it is shown.
+    std::deque<Request> queued;
+    const auto showQueued = [&] {
+        while (!queued.empty()) {
+            const Request next = queued.front();
+            queued.pop_front();
+            window.handle(next);
+        }
+    };
+    HelpServer server([&](const Request &r) {
+        if (r.command == Command::Context || r.command == Command::Contents) {
+            queued.push_back(r);
+            if (queued.size() == 1)
+                QTimer::singleShot(0, &window, showQueued);
+            return Reply{QCoreApplication::applicationPid(),
+                         r.command == Command::Contents ? QStringLiteral("contents") : QString::number(r.context),
+                         window.helpFilePath()};
+        }
+        showQueued();
         const Reply reply = window.handle(r);
         if (r.command == Command::Quit)
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
@@ -126,7 +161,7 @@ int main(int argc, char *argv[])
     });
     if (!server.listen(endpoint, locked == ViewerLock::Locked)) {
         // Without the lock another viewer may have the name: let it show the topic.
-        if (locked != ViewerLock::Locked && handOver())
+        if (locked != ViewerLock::Locked && !request->fresh && handOver() == 0)
             return 0;
         std::fprintf(stderr, "omenwick-help: cannot listen for requests, trying again: %s\n",
                      qPrintable(server.errorString()));

@@ -6,6 +6,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -256,6 +259,49 @@ void TPanel::paintEvent(QPaintEvent *)
 
 // ---- TMemo
 
+namespace {
+
+// The style caches each scroll bar it draws under a key that names the
+// palette's identity, and every window has a palette of its own: each new
+// reading window's scroll bar would add its pictures and keys for good (the
+// cache forgets no key). Drawn with one palette per set of colours, every
+// window's scroll bar finds the pictures of the one before.
+class SharedPaletteStyle : public QProxyStyle {
+public:
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget) const override
+    {
+        if (control != CC_ScrollBar)
+            return QProxyStyle::drawComplexControl(control, option, painter, widget);
+        QStyleOptionSlider shared = *qstyleoption_cast<const QStyleOptionSlider *>(option);
+        shared.palette = sharedPalette(option->palette);
+        QProxyStyle::drawComplexControl(control, &shared, painter, widget);
+    }
+
+    static SharedPaletteStyle *instance()
+    {
+        static QPointer<SharedPaletteStyle> style;
+        if (!style) {
+            style = new SharedPaletteStyle;
+            style->setParent(qApp);
+        }
+        return style;
+    }
+
+private:
+    QPalette sharedPalette(const QPalette &palette) const
+    {
+        for (const QPalette &p : m_palettes)
+            if (p == palette)
+                return p;
+        m_palettes.append(palette);
+        return palette;
+    }
+    mutable QList<QPalette> m_palettes;
+};
+
+} // namespace
+
 TMemo::TMemo(QWidget *parent)
     : QPlainTextEdit(parent)
 {
@@ -269,6 +315,7 @@ TMemo::TMemo(QWidget *parent)
     setLineWidth(1);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    verticalScrollBar()->setStyle(SharedPaletteStyle::instance());
     setCursor(NoDropCursor());
     viewport()->setCursor(NoDropCursor());
     QPalette p = palette();

@@ -18,12 +18,13 @@ public:
     PlatformArguments(int argc, char **argv, const QByteArray &qpaPlatform, const QByteArray &display)
     {
         m_argv.assign(argv, argv + argc);
-        bool chosen = !qpaPlatform.isEmpty();
+        m_chosen = qpaPlatform;
         for (int i = 1; i < argc; ++i) {
             const char *arg = argv[i];
-            chosen = chosen || !std::strcmp(arg, "-platform") || !std::strcmp(arg, "--platform");
+            if (!std::strcmp(arg, "-platform") || !std::strcmp(arg, "--platform"))
+                m_chosen = i + 1 < argc ? QByteArray(argv[i + 1]) : QByteArray("?");
         }
-        if (!chosen && !display.isEmpty()) {
+        if (m_chosen.isEmpty() && !display.isEmpty()) {
             m_argv.push_back(m_option.data());
             m_argv.push_back(m_platform.data());
         }
@@ -39,10 +40,19 @@ public:
     // For QApplication, which keeps both for its whole life.
     int &argc() { return m_argc; }
     char **argv() { return m_argv.data(); }
+    // The platform the user chose; empty when the program chooses.
+    QByteArray chosen() const { return m_chosen; }
 
 private:
+    QByteArray m_chosen;
     QByteArray m_option{"-platform"};
     QByteArray m_platform{"xcb;wayland"};
     std::vector<char *> m_argv;
     int m_argc = 0;
 };
+
+// Whether the platform the program will run on can show its windows, asked
+// before the QApplication exists: Qt aborts without a display, and on one of
+// few colours it draws every window black. Prints why not, one sentence, and
+// returns false then; the caller ends with status 1.
+bool DisplayUsable(const PlatformArguments &platform);

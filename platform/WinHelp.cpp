@@ -1,12 +1,14 @@
 #include "platform/WinHelp.h"
 
-#include "helpviewer/HelpProtocol.h"
+#include "platform/HelpProtocol.h"
 #include "platform/Application.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -17,6 +19,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,9 +41,9 @@ QString &viewerProgram()
     return program;
 }
 
-// A viewer that does not answer in this time is taken to have the request.
+// A viewer that takes no connection, or sends no answer, in this time hangs.
 constexpr int ConnectMs = 1000;
-constexpr int ReplyMs = 2000;
+constexpr int ReplyMs = 3000;
 // How long a viewer just started is watched for failing.
 constexpr int StartMs = 5000;
 
@@ -87,6 +90,123 @@ QString errorText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// Set once the application is going: nothing is told after that.
+std::atomic<bool> applicationGone{false};
+
+void say(const QString &text)
+{
+    if (applicationGone)
+        return;
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [text] { tell(text); }, Qt::QueuedConnection);
+}
+
+// The viewers this program started, each waited for on a thread of its own:
+// how they ended, and for one that had started well, a word when it fails
+// later. The threads outlive the client, and the program if need be.
+class ViewerEnds {
+public:
+    void watch(pid_t pid, const QString &viewer)
+    {
+        {
+            std::lock_guard guard(m_mutex);
+            m_viewers[pid] = Viewer{viewer, {}, false, false};
+        }
+        std::thread([self = shared(), pid] {
+            int status = 0;
+            pid_t r;
+            do
+                r = ::waitpid(pid, &status, 0);
+            while (r < 0 && errno == EINTR);
+            self->ended(pid, r == pid ? status : 0);
+        }).detach();
+    }
+
+    // The start watch is over: a failure from now on is told.
+    void started(pid_t pid)
+    {
+        std::optional<QString> text;
+        {
+            std::lock_guard guard(m_mutex);
+            auto it = m_viewers.find(pid);
+            if (it == m_viewers.end())
+                return;
+            it->second.started = true;
+            if (it->second.status)
+                text = failure(it->second);
+        }
+        if (text)
+            say(*text);
+    }
+
+    // This program ends it: nothing to tell.
+    void expectEnd(pid_t pid)
+    {
+        std::lock_guard guard(m_mutex);
+        if (auto it = m_viewers.find(pid); it != m_viewers.end())
+            it->second.expected = true;
+    }
+
+    std::optional<int> status(pid_t pid)
+    {
+        std::lock_guard guard(m_mutex);
+        const auto it = m_viewers.find(pid);
+        return it == m_viewers.end() ? std::nullopt : it->second.status;
+    }
+    bool hasEnded(pid_t pid) { return status(pid).has_value(); }
+
+    static QString describe(int status)
+    {
+        return WIFEXITED(status) ? QStringLiteral("exit code %1").arg(WEXITSTATUS(status))
+                                 : QStringLiteral("signal %1").arg(WTERMSIG(status));
+    }
+
+    void setSelf(const std::shared_ptr<ViewerEnds> &self) { m_self = self; }
+
+private:
+    struct Viewer {
+        QString program;
+        std::optional<int> status;
+        bool started;
+        bool expected;
+    };
+
+    std::shared_ptr<ViewerEnds> shared() { return m_self.lock(); }
+
+    void ended(pid_t pid, int status)
+    {
+        std::optional<QString> text;
+        {
+            std::lock_guard guard(m_mutex);
+            auto it = m_viewers.find(pid);
+            if (it == m_viewers.end())
+                return;
+            it->second.status = status;
+            if (it->second.started)
+                text = failure(it->second);
+        }
+        if (text)
+            say(*text);
+    }
+
+    // A viewer ends well when it ends with 0, or by a signal it was sent to
+    // end it (the user's, the session's).
+    static std::optional<QString> failure(const Viewer &v)
+    {
+        const int status = *v.status;
+        const bool well = v.expected || (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            || (WIFSIGNALED(status) && (WTERMSIG(status) == SIGTERM || WTERMSIG(status) == SIGKILL
+                                        || WTERMSIG(status) == SIGHUP || WTERMSIG(status) == SIGINT));
+        if (well)
+            return std::nullopt;
+        return QStringLiteral("The help viewer %1 failed after it had started (%2)").arg(v.program, describe(status));
+    }
+
+    std::mutex m_mutex;
+    std::map<pid_t, Viewer> m_viewers;
+    std::weak_ptr<ViewerEnds> m_self;
+};
+
 struct Job {
     help::Request request;
     QString viewer;   // the program to start; empty for the one findViewer finds
@@ -129,6 +249,8 @@ public:
             Q_UNUSED(woken)
         }
         m_thread.join();
+        m_replaceHung = false;
+        m_told = 0;
         for (int &fd : m_stop) {
             if (fd >= 0)
                 ::close(fd);
@@ -158,53 +280,97 @@ private:
         return ::poll(&p, m_stop[0] >= 0 ? 1 : 0, ms) <= 0;
     }
 
-    bool reached(const help::Request &request)
+    help::Delivery deliver(const help::Request &request)
     {
-        const help::Delivery d = help::send(help::endpoint(), request, ConnectMs, ReplyMs, nullptr, m_stop[0]);
-        // A viewer that hangs keeps the request: never a second one beside it.
-        return d == help::Delivery::Delivered || d == help::Delivery::Busy;
+        return help::send(help::endpoint(), request, ConnectMs, ReplyMs, nullptr, m_stop[0]);
     }
 
     // The viewer this program started for the display is still running.
     bool startedRuns()
     {
-        pid_t &pid = m_started[help::displayKey()];
-        if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) != 0)
-            pid = 0;
-        return pid > 0;
+        const pid_t pid = m_started[help::displayKey()];
+        return pid > 0 && !m_ended->hasEnded(pid);
     }
 
     void carryOut(const Job &job)
     {
-        if (reached(job.request)) {
-            m_toldUnreachable = 0;
+        // The press after a viewer that did not answer: a fresh one, never
+        // a wait behind the hung one.
+        if (m_replaceHung && job.request.command != help::Command::Quit) {
+            m_replaceHung = false;
+            replaceHung(job);
             return;
         }
-        if (job.request.command == help::Command::Quit)
-            return;
-        // A viewer holds the lock (or, without one, this program's viewer
-        // runs): it is starting, or it cannot take requests. Never a second.
-        auto holder = help::lockHolder(help::endpoint());
-        if (holder || startedRuns()) {
+        help::Delivery d = deliver(job.request);
+        if (d == help::Delivery::NoViewer && job.request.command != help::Command::Quit
+            && (help::lockHolder(help::endpoint()) || startedRuns())) {
+            // A viewer holds the lock: it is starting. It has the time to listen.
             QElapsedTimer clock;
             clock.start();
-            while (clock.elapsed() < help::ListenMs) {
+            while (d == help::Delivery::NoViewer && clock.elapsed() < help::ListenMs) {
                 if (!pause(100))
                     return;
-                if (reached(job.request)) {
-                    m_toldUnreachable = 0;
-                    return;
-                }
-                holder = help::lockHolder(help::endpoint());
-                if (!holder && !startedRuns())
+                if (!help::lockHolder(help::endpoint()) && !startedRuns())
                     break;
+                d = deliver(job.request);
             }
-            if (holder || startedRuns()) {
-                unreachable(holder && *holder > 0 ? *holder : m_started[help::displayKey()]);
-                return;
-            }
+            if (d == help::Delivery::NoViewer && (help::lockHolder(help::endpoint()) || startedRuns()))
+                d = help::Delivery::NotAnswering; // it holds the name and never listens
         }
+        switch (d) {
+        case help::Delivery::Delivered:
+            m_told = 0;
+            return;
+        case help::Delivery::NotAnswering:
+        case help::Delivery::Busy:
+            if (job.request.command != help::Command::Quit)
+                notAnswering();
+            return;
+        case help::Delivery::OtherUser:
+            // The viewer this program starts shows the topic it is started
+            // with; one that runs cannot be reached past the other user.
+            if (job.request.command == help::Command::Quit)
+                return;
+            if (help::lockHolder(help::endpoint()) || startedRuns())
+                otherUser();
+            else
+                start(job);
+            return;
+        case help::Delivery::NoViewer:
+            if (job.request.command != help::Command::Quit)
+                start(job);
+            return;
+        }
+    }
+
+    // Ends the viewer that did not answer, where it is one of this user's
+    // viewers, and starts another in its place.
+    void replaceHung(Job job)
+    {
+        const auto holder = help::lockHolder(help::endpoint());
+        pid_t hung = holder && *holder > 0 ? pid_t(*holder) : 0;
+        if (!hung && startedRuns())
+            hung = m_started[help::displayKey()];
+        if (hung > 0 && isOurViewer(hung)) {
+            m_ended->expectEnd(hung);
+            ::kill(hung, SIGKILL);
+            QElapsedTimer clock;
+            clock.start();
+            while (help::lockHolder(help::endpoint()) && clock.elapsed() < 2000)
+                if (!pause(20))
+                    return;
+        }
+        job.request.fresh = true;
         start(job);
+    }
+
+    static bool isOurViewer(pid_t pid)
+    {
+        struct stat st {};
+        const QByteArray proc = "/proc/" + QByteArray::number(pid);
+        QFile comm(QFile::decodeName(proc + "/comm"));
+        return ::stat(proc.constData(), &st) == 0 && st.st_uid == ::getuid() && comm.open(QIODevice::ReadOnly)
+            && comm.readAll().trimmed() == QByteArray(help::ViewerProgram).left(15);
     }
 
     void start(const Job &job)
@@ -216,6 +382,11 @@ private:
             cannotStart(QStringLiteral("The help viewer %1 could not be started: it is neither beside Omenwick nor on "
                                        "the PATH")
                             .arg(QLatin1String(help::ViewerProgram)));
+            return;
+        }
+        const QFileInfo program(viewer);
+        if (program.exists() && program.isFile() && !program.isExecutable()) {
+            cannotStart(QStringLiteral("The help viewer %1 could not be started: it is not executable").arg(viewer));
             return;
         }
         QByteArrayList args{QFile::encodeName(viewer)};
@@ -250,27 +421,31 @@ private:
             return;
         }
         m_started[help::displayKey()] = pid;
-        // Watched until it listens: one that fails at once is told.
+        m_ended->watch(pid, viewer);
+        // Watched until it listens: one that fails at once is told here, one
+        // that fails later by the watch.
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < StartMs) {
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
+            if (const auto status = m_ended->status(pid)) {
                 m_started[help::displayKey()] = 0;
-                if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                if (WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
                     return; // it handed the request to a viewer that started meanwhile
-                if (WIFEXITED(status) && WEXITSTATUS(status) == help::ExitViewerUnreachable)
-                    unreachable(help::lockHolder(help::endpoint()).value_or(0));
+                if (WIFEXITED(*status) && WEXITSTATUS(*status) == help::ExitViewerUnreachable)
+                    notAnswering();
                 else
                     cannotStart(QStringLiteral("The help viewer %1 could not be started: it ended at once (%2)")
-                                    .arg(viewer,
-                                         WIFEXITED(status) ? QStringLiteral("exit code %1").arg(WEXITSTATUS(status))
-                                                           : QStringLiteral("signal %1").arg(WTERMSIG(status))));
+                                    .arg(viewer, ViewerEnds::describe(*status)));
                 return;
             }
-            if (!pause(50) || reached(help::Request{help::Command::Status, 0, {}}))
+            if (!pause(50))
                 return;
+            if (deliver(help::Request{help::Command::Status, 0, {}}) == help::Delivery::Delivered) {
+                m_ended->started(pid);
+                return;
+            }
         }
+        m_ended->started(pid);
     }
 
     void cannotStart(const QString &text)
@@ -283,23 +458,29 @@ private:
         say(text);
     }
 
-    // Told once for each viewer.
-    void unreachable(qint64 pid)
+    // Told once for each viewer that hangs; the next press replaces it.
+    void notAnswering()
     {
-        if (pid > 0 && pid == m_toldUnreachable)
+        if (m_replaceHung)
             return;
-        m_toldUnreachable = pid > 0 ? pid : -1;
-        const help::Endpoint e = help::endpoint();
-        QString text = QStringLiteral("The help window that is open cannot take further requests; close it and ask for help again");
-        if (!e.folderProblem.isEmpty())
-            text += QStringLiteral(" (%1)").arg(e.folderProblem);
-        say(text);
+        m_replaceHung = true;
+        say(QStringLiteral("The help viewer is not answering."));
     }
 
-    static void say(const QString &text)
+    void otherUser()
     {
-        if (QCoreApplication *app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [text] { tell(text); }, Qt::QueuedConnection);
+        const auto holder = help::lockHolder(help::endpoint());
+        const qint64 id = holder && *holder > 0 ? *holder : qint64(m_started[help::displayKey()]);
+        if (m_told == id)
+            return;
+        m_told = id;
+        const help::Endpoint e = help::endpoint();
+        QString text = QStringLiteral("The help window that is open cannot take further requests: another user's "
+                                      "program holds the name it listens under (@%1)")
+                           .arg(QString::fromLatin1(e.abstractName));
+        if (!e.folderProblem.isEmpty())
+            text += QStringLiteral("; no private folder could be had: %1").arg(e.folderProblem);
+        say(text);
     }
 
     std::mutex m_mutex;
@@ -310,7 +491,13 @@ private:
     int m_stop[2] = {-1, -1};
     // The worker thread's own. A program may ask on more than one display.
     std::map<QByteArray, pid_t> m_started;
-    qint64 m_toldUnreachable = 0;
+    qint64 m_told = 0;
+    bool m_replaceHung = false;
+    std::shared_ptr<ViewerEnds> m_ended = [] {
+        auto ends = std::make_shared<ViewerEnds>();
+        ends->setSelf(ends);
+        return ends;
+    }();
 };
 
 HelpClient &client()
@@ -341,7 +528,10 @@ bool WinHelp(QWidget *owner, const QString &helpFile, unsigned command, unsigned
     static bool stopsWithTheApplication = false;
     if (!stopsWithTheApplication) {
         // Before the application is gone, the thread that may still post to it.
-        qAddPostRoutine([] { client().stop(); });
+        qAddPostRoutine([] {
+            applicationGone = true;
+            client().stop();
+        });
         stopsWithTheApplication = true;
     }
     client().post({*request, viewerProgram(), QCoreApplication::applicationDirPath()});

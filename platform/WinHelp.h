@@ -13,8 +13,11 @@ inline constexpr unsigned HELP_CONTENTS = 3;
 // Hands one request to the help viewer program. HELP_CONTEXT takes a context
 // number as data, HELP_CONTENTS takes 0. The request goes out on a thread of
 // its own, so no window waits on the viewer; the result is only whether the
-// request was one to send. When no viewer can be started, or the open one
-// takes no requests, the standard error box says so, one box at a time.
+// request was one to send. When no viewer can be started, or one fails
+// later, the standard error box says so, one box at a time. A viewer that
+// does not answer within a few seconds hangs: the box says "The help viewer
+// is not answering." once, and the next request starts a fresh viewer in its
+// place.
 bool WinHelp(QWidget *owner, const QString &helpFile, unsigned command, unsigned long data);
 
 // Test seam: while a hook is set, requests go to it instead of the viewer.

@@ -25,13 +25,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display no one else uses.
-n=170
-while [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ]; do n=$((n + 1)); done
-export DISPLAY=:$n
-Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp -noreset &
+# A display no one else uses: Xvfb takes a free number under its own lock and
+# writes it once it takes connections.
+Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/display" &
 pids+=($!)
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+for _ in $(seq 200); do [ "$(wc -l <"$work/display")" -ge 1 ] && break; sleep 0.05; done
+[ "$(wc -l <"$work/display")" -ge 1 ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=:$(tr -d '[:space:]' <"$work/display")
 
 export XDG_RUNTIME_DIR=$work
 # No session bus: an address that fails at once keeps libdbus from trying to start one.

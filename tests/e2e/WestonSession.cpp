@@ -1,5 +1,7 @@
 #include "WestonSession.h"
 
+#include "tests/e2e/FreezeWatch.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -169,6 +171,7 @@ bool WestonSession::waitForWeston()
 
 WestonSession::~WestonSession()
 {
+    m_watch.reset();
     stop(m_program, false);
     // Weston ends XWayland and its shell's clients as it goes.
     stop(m_weston, true);
@@ -200,7 +203,13 @@ bool WestonSession::start(const QString &program, Client client)
     m_program.setProcessEnvironment(e);
     m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_program.start(program, {});
-    return m_program.waitForStarted();
+    if (!m_program.waitForStarted())
+        return false;
+    // Through XWayland a stop of 2 s leaves the program's stacks in the
+    // output; a Wayland client has no such ping to answer.
+    if (client == Client::XWayland)
+        m_watch = std::make_unique<FreezeWatch>(m_xwayland, m_program.processId());
+    return true;
 }
 
 int WestonSession::waitForExit(int ms)

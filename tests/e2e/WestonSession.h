@@ -9,6 +9,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <memory>
+
+class FreezeWatch;
+
 // A weston desktop of its own, shown in a window on a private X server, with
 // the program under test on it: through XWayland or as a Wayland client.
 // The user's pointer and keys go in through the outer X server, and what the
@@ -55,6 +59,7 @@ private:
     QProcess m_server;
     QProcess m_weston;
     QProcess m_program;
+    std::unique_ptr<FreezeWatch> m_watch;   // of a program on XWayland
     QString m_display;
     QString m_xwayland;
     QRect m_output;

@@ -1,12 +1,17 @@
 #include "XSession.h"
 
+#include "tests/e2e/FreezeWatch.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QThread>
 
-XSession::XSession()
+#include <csignal>
+#include <sys/prctl.h>
+
+XSession::XSession(int depth)
 {
     QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     for (const char *tool : {"Xvfb", "xdotool", "xwininfo", "xdpyinfo", "import"}) {
@@ -15,33 +20,35 @@ XSession::XSession()
             return;
         }
     }
-    for (int n = 150; n < 250; ++n) {
-        if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) || QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-            continue;
-        m_display = QStringLiteral(":%1").arg(n);
-        m_server.start(QStringLiteral("Xvfb"), {m_display, QStringLiteral("-screen"), QStringLiteral("0"),
-                                                QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                                // Not reset when its first client, the readiness check, leaves.
-                                                QStringLiteral("-noreset")});
-        const QDeadlineTimer deadline(5000);
-        while (!deadline.hasExpired() && m_server.state() != QProcess::NotRunning) {
-            // The socket is there a moment before the server listens on it:
-            // ready once a client gets an answer.
-            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))
-                && tool(QStringLiteral("xdpyinfo"), {}).contains(QLatin1String("name of display"))) {
-                m_ok = true;
-                return;
-            }
-            m_server.waitForFinished(20);
-        }
+    // The server takes a free number itself, under its lock file, and names
+    // it once it takes connections: a number picked by looking for a free
+    // one can be taken by a parallel session before this server starts.
+    // Also when the test is killed, on a timeout say, the server goes with it.
+    m_server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                            QStringLiteral("0"), QStringLiteral("1024x768x%1").arg(depth), QStringLiteral("-nolisten"),
+                                            QStringLiteral("tcp"),
+                                            // Not reset when its first client leaves.
+                                            QStringLiteral("-noreset")});
+    QByteArray number;
+    const QDeadlineTimer deadline(10000);
+    while (!number.endsWith('\n') && !deadline.hasExpired() && m_server.state() != QProcess::NotRunning) {
+        m_server.waitForReadyRead(100);
+        number += m_server.readAllStandardOutput();
+    }
+    if (!number.endsWith('\n')) {
         m_server.kill();
         m_server.waitForFinished();
+        m_error = QStringLiteral("no X display could be started");
+        return;
     }
-    m_error = QStringLiteral("no X display could be started");
+    m_display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+    m_ok = true;
 }
 
 XSession::~XSession()
 {
+    m_watch.reset();
     if (m_program.state() != QProcess::NotRunning) {
         m_program.kill();
         m_program.waitForFinished();
@@ -76,7 +83,16 @@ bool XSession::start(const QString &program, const QStringList &args)
     m_program.setProcessEnvironment(env());
     m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_program.start(program, args);
-    return m_program.waitForStarted();
+    if (!m_program.waitForStarted())
+        return false;
+    // A program that stops answering for 2 s leaves its stacks in the output.
+    m_watch = std::make_unique<FreezeWatch>(m_display, m_program.processId());
+    return true;
+}
+
+int XSession::freezes() const
+{
+    return m_watch ? m_watch->freezes() : 0;
 }
 
 int XSession::waitForExit(int ms)

@@ -9,12 +9,16 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
+
+class FreezeWatch;
 
 // A private X server with the program under test on it, and the few X tools
 // a user's actions go through.
 class XSession {
 public:
-    XSession();
+    // depth: the screen's bits a pixel.
+    explicit XSession(int depth = 24);
     ~XSession();
     bool ok() const { return m_ok; }
     QString error() const { return m_error; }
@@ -33,6 +37,9 @@ public:
     // Waits for the program to end; returns its exit code, or -1 on a timeout.
     int waitForExit(int ms);
     qint64 pid() const { return m_program.processId(); }
+    // How often the program stopped answering for 2 s (its stacks are in
+    // the output).
+    int freezes() const;
 
     // Visible top-level windows of the program, with their client geometry.
     struct Window {
@@ -64,6 +71,7 @@ private:
     QList<Window> describe(const QStringList &filter) const;
     QProcess m_server;
     QProcess m_program;
+    std::unique_ptr<FreezeWatch> m_watch;   // of the program while it runs
     QProcess m_manager;
     QString m_display;
     QTemporaryDir m_runtime;

@@ -1,7 +1,7 @@
 #include "Shots.h"
 #include "XSession.h"
 
-#include "helpviewer/HelpProtocol.h"
+#include "platform/HelpProtocol.h"
 #include "tests/PrivateCups.h"
 
 #include <QElapsedTimer>
@@ -12,6 +12,8 @@
 #include <climits>
 #include <memory>
 #include <QTest>
+
+#include <csignal>
 
 namespace {
 const QString shots = QStringLiteral(SHOT_DIR);
@@ -118,7 +120,29 @@ private slots:
     void helpViewerWorksBesideAModalReading();
     void printingWithoutAPrinter();
     void placesUnderAWindowManager();
+    void freezeLeavesItsStacks();
 };
+
+// A program that stops answering is seen, once, and its stacks go to the
+// test's output; it is watched again once it answers.
+void tst_E2E::freezeLeavesItsStacks()
+{
+    XSession x;
+    QVERIFY2(x.ok(), qPrintable(x.error()));
+    QVERIFY(x.start(QStringLiteral(OMENWICK_PROGRAM)));
+    const auto main = waitForMainWindow(x);
+    QVERIFY2(!main.id.isEmpty(), "no main window");
+    QTest::qWait(1000);
+    QCOMPARE(x.freezes(), 0);
+    QCOMPARE(::kill(pid_t(x.pid()), SIGSTOP), 0);
+    QTest::qWait(3500);
+    QCOMPARE(::kill(pid_t(x.pid()), SIGCONT), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(x.freezes(), 1, 60000);
+    QTest::qWait(1500);
+    QCOMPARE(x.freezes(), 1);
+    x.key(main.id, QStringLiteral("Escape"));
+    QCOMPARE(x.waitForExit(5000), 0);
+}
 
 void tst_E2E::splashThenMainWindowThenEscapeEnds()
 {

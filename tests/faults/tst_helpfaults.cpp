@@ -3,7 +3,7 @@
 
 #include "tests/e2e/XSession.h"
 
-#include "helpviewer/HelpProtocol.h"
+#include "platform/HelpProtocol.h"
 
 #include <QDir>
 #include <QFile>

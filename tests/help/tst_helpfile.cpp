@@ -3,7 +3,7 @@
 // requests travel.
 
 #include "helpviewer/HelpFile.h"
-#include "helpviewer/HelpProtocol.h"
+#include "platform/HelpProtocol.h"
 
 #include <QDir>
 #include <QFile>
@@ -388,8 +388,8 @@ private slots:
         QVERIFY(!decodeReply("ok 12 3 /x"));   // cut short: no line end
     }
 
-    // The viewer beside the program wins over one on PATH; a file that cannot
-    // be run is no viewer.
+    // The viewer beside the program wins over one on PATH, also when it cannot
+    // be run: that one is meant, and the caller says what is wrong with it.
     void findViewer_data()
     {
         QTest::addColumn<bool>("besideExecutable");
@@ -398,8 +398,8 @@ private slots:
         QTest::addColumn<QString>("found");
         QTest::newRow("beside") << true << false << true << "app";
         QTest::newRow("path") << false << false << true << "path";
-        QTest::newRow("beside not executable") << false << true << true << "path";
-        QTest::newRow("none") << false << true << false << "";
+        QTest::newRow("beside not executable") << false << true << true << "app";
+        QTest::newRow("none") << false << false << false << "";
     }
     void findViewer()
     {

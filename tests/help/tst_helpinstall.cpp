@@ -3,7 +3,7 @@
 // Debian keeps them, entries that name each other rightly, and a viewer that
 // finds its help file there.
 
-#include "helpviewer/HelpProtocol.h"
+#include "platform/HelpProtocol.h"
 #include "tests/InstalledFiles.h"
 
 #include <QDir>

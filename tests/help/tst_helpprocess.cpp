@@ -4,9 +4,10 @@
 // Every test has a runtime folder, a temporary folder and a display name of
 // its own, so no user's viewer and no other test run is touched.
 
-#include "helpviewer/HelpProtocol.h"
+#include "platform/HelpProtocol.h"
 #include "platform/Application.h"
 #include "platform/WinHelp.h"
+#include "helpviewer/HelpServer.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -425,7 +426,7 @@ private slots:
         QTest::addColumn<QString>("why");
         QTest::newRow("nowhere") << QString() << QStringLiteral("neither beside Omenwick nor on the PATH");
         QTest::newRow("missing") << QStringLiteral("/nonexistent/omenwick-help") << QStringLiteral("No such file");
-        QTest::newRow("not a program") << QStringLiteral("HELPFILE") << QStringLiteral("Permission denied");
+        QTest::newRow("not a program") << QStringLiteral("HELPFILE") << QStringLiteral("it is not executable");
         QTest::newRow("ends at once") << QStringLiteral("/bin/false") << QStringLiteral("ended at once (exit code 1)");
         QTest::newRow("killed") << QStringLiteral("SEGV") << QStringLiteral("ended at once (signal 11)");
     }
@@ -761,8 +762,10 @@ private slots:
 
     // A viewer that hangs: the program's thread goes on serving its events
     // while a hundred presses go out (a press that waited on the viewer would
-    // take a second or more), and they make one thread, not a hundred; no
-    // second viewer starts beside the hung one, and nothing is told.
+    // take a second or more), and they make one thread, not a hundred. The
+    // user is told once that the viewer is not answering; the next press
+    // starts a fresh viewer in its place (a hung viewer of ours ends), which
+    // shows the topic.
     void hungViewerBlocksNothing_data()
     {
         QTest::addColumn<QString>("hang");
@@ -779,12 +782,12 @@ private slots:
             if (deaf >= 0)
                 ::close(deaf);
         });
-        QList<qint64> hung;
+        qint64 hung = 0;
         if (hang == u"stopped") {
             QProcess *viewer = startViewer({QStringLiteral("--contents")});
             QTRY_COMPARE_WITH_TIMEOUT(shownTopic(), QStringLiteral("contents"), 10000);
             QCOMPARE(::kill(pid_t(viewer->processId()), SIGSTOP), 0);
-            hung << viewer->processId();
+            hung = viewer->processId();
         } else if (hang == u"deaf") {
             deaf = listenAt(e.socketPath, 0);
             QVERIFY(deaf >= 0);
@@ -799,7 +802,6 @@ private slots:
             }
             ::close(fd);
         }
-        SetWinHelpViewer(QStringLiteral("/nonexistent/omenwick-help"));
         const int threadsBefore = threadCount();
         int presses = 0;
         QTimer presser;
@@ -810,11 +812,120 @@ private slots:
         });
         presser.start();
         QTRY_VERIFY_WITH_TIMEOUT(presses >= 100, 10000);
-        QVERIFY2(threadCount() <= threadsBefore + 1, qPrintable(QString::number(threadCount() - threadsBefore)));
+        // The help thread, and one waiting for the fresh viewer to end.
+        QVERIFY2(threadCount() <= threadsBefore + 2, qPrintable(QString::number(threadCount() - threadsBefore)));
         presser.stop();
-        QTest::qWait(3000);
-        QCOMPARE(m_told, QStringList());
-        QCOMPARE(childViewers(), hung);
+        QTRY_COMPARE_WITH_TIMEOUT(m_told, QStringList{QStringLiteral("The help viewer is not answering.")}, 10000);
+        QVERIFY(ask(12));
+        QTRY_COMPARE_WITH_TIMEOUT(shownTopic(), QStringLiteral("12"), 15000);
+        QVERIFY(status()->pid != hung);
+        QCOMPARE(childViewers(), QList<qint64>{status()->pid});
+        QVERIFY(ask(15));
+        QTRY_COMPARE_WITH_TIMEOUT(shownTopic(), QStringLiteral("15"), 5000);
+        QCOMPARE(m_told, QStringList{QStringLiteral("The help viewer is not answering.")});
+    }
+
+    // What the user is told is what happened: each fault, the program's box
+    // or the viewer's message (also on its standard error).
+    void messagesAreTrue_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("not executable")
+            << "not executable" << "The help viewer %1 could not be started: it is not executable.";
+        QTest::newRow("never listening") << "never listening" << "The help viewer is not answering.";
+        QTest::newRow("another user's name")
+            << "another user's name"
+            << "The help window that is open cannot take further requests: another user's program holds the name it "
+               "listens under (%1); no private folder could be had: %2.";
+        QTest::newRow("too large") << "too large"
+                                   << "omenwick-help: The help file %1 cannot be used: it is 100.0 MB, and a help file "
+                                      "has at most 4 MB.";
+        QTest::newRow("not a help file")
+            << "not a help file"
+            << "omenwick-help: /etc/shadow is not the name of a help file: only help files (NAME.HLP, without a "
+               "folder) are opened, from the viewer's own folders.";
+        QTest::newRow("failed after start")
+            << "failed after start" << "The help viewer %1 failed after it had started (signal 6).";
+    }
+    void messagesAreTrue()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, told);
+        // What the viewer says on its standard error, when it is started so.
+        const auto viewerSays = [this](const QStringList &args) {
+            QProcess viewer;
+            viewer.start(Viewer, args);
+            QString said;
+            QElapsedTimer clock;
+            clock.start();
+            while (!said.contains(u'\n') && clock.elapsed() < 10000 && viewer.state() != QProcess::NotRunning) {
+                viewer.waitForReadyRead(100);
+                said += QString::fromLocal8Bit(viewer.readAllStandardError());
+            }
+            viewer.kill();
+            viewer.waitForFinished();
+            return said.section(u'\n', 0, 0);
+        };
+        if (fault == u"not executable") {
+            const QString plain = m_temp->filePath(QStringLiteral("omenwick-help"));
+            QFile file(plain);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\n");
+            file.close();
+            SetWinHelpViewer(plain);
+            QVERIFY(ask(1));
+            QTRY_COMPARE_WITH_TIMEOUT(m_told, QStringList{told.arg(plain)}, 5000);
+        } else if (fault == u"never listening") {
+            // The viewer's lock is held, and nothing ever listens.
+            ViewerLock lock;
+            QCOMPARE(lock.tryLock(endpoint()), ViewerLock::Locked);
+            QVERIFY(ask(1));
+            QTRY_COMPARE_WITH_TIMEOUT(m_told, QStringList{told}, 10000);
+        } else if (fault == u"another user's name") {
+            if (::getuid() != 0)
+                QSKIP("another user's folders and processes need root");
+            qunsetenv("XDG_RUNTIME_DIR");
+            givePrivateFolderToNobody();
+            if (QTest::currentTestFailed())
+                return;
+            const Endpoint e = endpoint();
+            const QByteArray name = '@' + e.abstractName;
+            AsNobody squatter([name](int report) {
+                const int fd = listenAt(name, 64);
+                long ok = fd >= 0 ? 1 : 0;
+                if (::write(report, &ok, sizeof ok) == sizeof ok)
+                    ::pause();
+                return 0L;
+            });
+            QCOMPARE(squatter.next(), 1L);
+            QVERIFY(ask(2));
+            QTRY_COMPARE_WITH_TIMEOUT(childViewers().size(), 1, 5000);
+            QVERIFY(ask(3));
+            QTRY_COMPARE_WITH_TIMEOUT(m_told, QStringList{told.arg(QString::fromLatin1(name), e.folderProblem)}, 15000);
+        } else if (fault == u"too large") {
+            const QString name = QStringLiteral("tst-helpprocess-%1.HLP").arg(::getpid());
+            QFile big(QDir(BinDir).filePath(name));
+            const auto remove = qScopeGuard([&big] { big.remove(); });
+            QVERIFY(big.open(QIODevice::WriteOnly));
+            QVERIFY(big.resize(100 * 1024 * 1024));   // sparse: no room taken
+            big.close();
+            QCOMPARE(viewerSays({QStringLiteral("--contents"), name}), told.arg(big.fileName()));
+        } else if (fault == u"not a help file") {
+            QCOMPARE(viewerSays({QStringLiteral("--contents"), QStringLiteral("/etc/shadow")}), told);
+        } else if (fault == u"failed after start") {
+            QVERIFY(ask(2));
+            QTRY_COMPARE_WITH_TIMEOUT(shownTopic(), QStringLiteral("2"), 10000);
+            // Past the start watch, which ends once the viewer answers. It
+            // aborts, as a failed assertion does (a sanitizer would take a
+            // SIGSEGV for its own), and leaves no core.
+            QTest::qWait(500);
+            const pid_t viewer = pid_t(status()->pid);
+            const rlimit noCore{0, 0};
+            QCOMPARE(::prlimit(viewer, RLIMIT_CORE, &noCore, nullptr), 0);
+            QCOMPARE(::kill(viewer, SIGABRT), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(m_told, QStringList{told.arg(Viewer)}, 5000);
+        }
     }
 
     // The viewer goes on listening whatever befalls its socket: callers who
@@ -894,7 +1005,7 @@ private slots:
     {
         QTest::addColumn<QString>("option");
         QTest::addColumn<QString>("output");
-        QTest::newRow("help") << "--help" << "usage: omenwick-help [--context N | --contents | --quit] [FILE]\n";
+        QTest::newRow("help") << "--help" << "usage: omenwick-help [--fresh] [--context N | --contents | --quit] [FILE]\n";
         QTest::newRow("version") << "--version" << "omenwick-help " OMENWICK_VERSION "\n";
     }
     void infoWithoutADisplay()

@@ -293,7 +293,8 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("message");
         QTest::newRow("missing") << "OTHER.HLP" << "Cannot find the help file OTHER.HLP.";
-        QTest::newRow("folder part") << "../OMENWICK.HLP" << "Cannot find the help file ../OMENWICK.HLP.";
+        QTest::newRow("folder part") << "../OMENWICK.HLP" << "../OMENWICK.HLP is not the name of a help file";
+        QTest::newRow("not a help file") << "omenwick-help" << "omenwick-help is not the name of a help file";
         QTest::newRow("broken") << "BROKEN.HLP" << "BROKEN.HLP cannot be used: line 1";
     }
     void laterFailureKeepsTheOpenTopic()
@@ -765,11 +766,12 @@ private slots:
         auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
         QVERIFY(label);
         QCOMPARE(label->textFormat(), Qt::PlainText);
-        QCOMPARE(label->text(), missingFileMessage(file));
+        const QString message = isHelpFileName(file) ? missingFileMessage(file) : notHelpFileMessage(file);
+        QCOMPARE(label->text(), message);
         // Laid out as the plain text: a heading or a picture would stand taller.
         QLabel plain;
         plain.setTextFormat(Qt::PlainText);
-        plain.setText(missingFileMessage(file));
+        plain.setText(message);
         plain.setFont(label->font());
         plain.setWordWrap(label->wordWrap());
         QCOMPARE(label->heightForWidth(400), plain.heightForWidth(400));
@@ -862,6 +864,94 @@ private slots:
             }
         }
         QCOMPARE(found, items);
+    }
+
+    // A topic's cost is bounded: past a bound it is shown as plain text, or
+    // refused with a message naming it, and the window takes the next request
+    // at once. The program's own topics are all shown whole.
+    void topicCostIsBounded_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("budgetMs");
+        QTest::addColumn<QString>("shown");   // whole, flattened or refused
+        QByteArray tables;
+        for (int i = 0; i < 22; ++i)
+            tables += "<table><tr><td>";
+        tables += "deep";
+        for (int i = 0; i < 22; ++i)
+            tables += "</td></tr></table>";
+        QByteArray list;
+        for (int i = 0; i < 5000; ++i)
+            list += "<ul><li>";
+        list += "deep";
+        for (int i = 0; i < 5000; ++i)
+            list += "</li></ul>";
+        QTest::newRow("tables nested 22 deep") << tables << 1000 << "flattened";
+        QTest::newRow("lists nested 5000 deep") << list << 1000 << "flattened";
+        QTest::newRow("a 4 MB line") << QByteArray(4 * 1024 * 1024 - 100, 'w') << 1000 << "refused";
+        QTest::newRow("slower than the budget") << QByteArray("<p>deep</p>") << 0 << "flattened";
+        QTest::newRow("within every bound") << QByteArray("<table><tr><td><ul><li>deep</li></ul></td></tr></table>") << 1000
+                                            << "whole";
+    }
+    void topicCostIsBounded()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, budgetMs);
+        QFETCH(QString, shown);
+        QTemporaryDir data;
+        writeFile(data.filePath(QStringLiteral("OMENWICK.HLP")),
+                  "@omenwick-help 1\n@topic contents Contents\n<p>Start</p>\n@topic 2 Costly\n" + body + "\n");
+        HelpWindow window({data.path()});
+        window.browser()->setLayoutBudget(budgetMs);
+        window.handle(context(2));
+        QCOMPARE(window.currentTopic(), std::optional(TopicKey::number(2)));
+        const QString text = window.browser()->toPlainText();
+        QCOMPARE(text.contains(QStringLiteral("shown as plain text")), shown == u"flattened");
+        QCOMPARE(text.contains(QStringLiteral("too large to show")), shown == u"refused");
+        if (shown != u"refused")
+            QVERIFY(text.contains(QStringLiteral("deep")));
+        QMessageBox *box = nullptr;
+        if (shown == u"refused") {
+            QTRY_VERIFY(box = openMessage());
+            QVERIFY2(box->text().startsWith(QStringLiteral("The topic 2 (Costly) of the help file ")),
+                     qPrintable(box->text()));
+        } else {
+            QTest::qWait(20);
+            QVERIFY(!openMessage());
+        }
+        window.handle(Request{Command::Contents, 0, QStringLiteral("OMENWICK.HLP")});
+        QCOMPARE(window.currentTopic(), std::optional(TopicKey::contents()));
+    }
+    void programsTopicsAreShownWhole()
+    {
+        HelpWindow window({m_data.path()});
+        window.handle(Request{Command::Contents, 0, QStringLiteral("OMENWICK.HLP")});
+        const auto file = HelpFile::load(window.helpFilePath());
+        QVERIFY(file);
+        for (const Topic &t : file->topics())
+            QVERIFY2(window.browser()->fit(t.key) == HelpBrowser::Fit::Whole, qPrintable(t.title));
+    }
+
+    // However many topics are shown, the history keeps the last hundred each
+    // way, in order.
+    void historyIsBounded()
+    {
+        HelpWindow window({m_data.path()});
+        const quint32 topics[] = {1, 2, 3, 4, 12};
+        for (int i = 0; i < 1000; ++i)
+            window.handle(context(topics[i % 5]));
+        HelpBrowser *browser = window.browser();
+        QCOMPARE(browser->backwardHistoryCount(), HelpBrowser::MaxHistory);
+        for (int i = 998; i >= 1000 - HelpBrowser::MaxHistory - 1; --i) {
+            QVERIFY(browser->isBackwardAvailable());
+            browser->backward();
+            QCOMPARE(window.currentTopic(), std::optional(TopicKey::number(topics[i % 5])));
+        }
+        QVERIFY(!browser->isBackwardAvailable());
+        for (int i = 0; i < HelpBrowser::MaxHistory; ++i)
+            browser->forward();
+        QCOMPARE(window.currentTopic(), std::optional(TopicKey::number(topics[999 % 5])));
+        QVERIFY(!browser->isForwardAvailable());
     }
 };
 

@@ -12,12 +12,16 @@
 #include "shell/Globals.h"
 
 #include "../PrivateCups.h"
+#include "../e2e/FreezeWatch.h"
 #include "../ReadingFixture.h"
 
 #include <QElapsedTimer>
 
 class tst_Monkey : public QObject {
     Q_OBJECT
+
+    // An event loop that stops for 2 s leaves every thread's stack in the output.
+    std::unique_ptr<EventLoopWatch> watch;
 
     ReadingTestBench bench;
     std::unique_ptr<PrivateCups> cups;
@@ -57,6 +61,7 @@ bool printsFor(uint seed)
 void tst_Monkey::initTestCase()
 {
     qtHandler = qInstallMessageHandler(withoutPlatformNotes);
+    watch = std::make_unique<EventLoopWatch>();
     for (const char *name : printEnvironment)
         if (qEnvironmentVariableIsSet(name))
             noPrinter.insert(name, qgetenv(name));
@@ -84,6 +89,7 @@ void tst_Monkey::cleanupTestCase()
     Application->SetMainForm(nullptr);
     bench.tearDown();
     cups.reset();
+    watch.reset();
     qInstallMessageHandler(qtHandler);
 }
 

@@ -2,7 +2,7 @@
 // checked by lintian, installed there with dpkg --root into a root of its own,
 // run from there and removed again.
 
-#include "helpviewer/HelpProtocol.h"
+#include "platform/HelpProtocol.h"
 #include "tests/InstalledFiles.h"
 #include "tests/e2e/XSession.h"
 

@@ -2,8 +2,8 @@
 
 // How a program hands a help request to the viewer `omenwick-help`: on its
 // command line when the viewer has to be started, or as one line over a local
-// socket when a viewer is already running. Header-only, so the program's help
-// client needs no link to the viewer's code.
+// socket when a viewer is already running. Both ends build on it: header-only,
+// in the layer under both, so neither links the other's code.
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -44,6 +44,9 @@ struct Request {
     Command command = Command::Contents;
     quint32 context = 0;   // Command::Context only
     QString file;          // Context and Contents only
+    // Command line only: the viewer that holds the name does not answer;
+    // this one takes its place rather than handing the request to it.
+    bool fresh = false;
     bool operator==(const Request &) const = default;
 };
 
@@ -68,12 +71,15 @@ inline std::optional<quint32> parseNumber(const QString &text)
     return ok ? std::optional<quint32>(n) : std::nullopt;
 }
 
-// Command line: omenwick-help [--context N | --contents | --quit] [FILE]
+// Command line: omenwick-help [--fresh] [--context N | --contents | --quit] [FILE]
 inline QStringList toArguments(const Request &r)
 {
+    QStringList args;
+    if (r.fresh)
+        args << QStringLiteral("--fresh");
     switch (r.command) {
-    case Command::Context: return {QStringLiteral("--context"), QString::number(r.context), r.file};
-    case Command::Contents: return {QStringLiteral("--contents"), r.file};
+    case Command::Context: return args << QStringLiteral("--context") << QString::number(r.context) << r.file;
+    case Command::Contents: return args << QStringLiteral("--contents") << r.file;
     case Command::Quit: return {QStringLiteral("--quit")};
     case Command::Status: break;
     }
@@ -93,6 +99,10 @@ inline std::optional<Request> fromArguments(const QStringList &args, QString *er
     QStringList files;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
+        if (a == u"--fresh") {
+            r.fresh = true;
+            continue;
+        }
         if (a == u"--context" || a == u"--contents" || a == u"--quit") {
             if (commandSeen)
                 return fail(QStringLiteral("only one of --context, --contents and --quit may be given"));
@@ -119,6 +129,8 @@ inline std::optional<Request> fromArguments(const QStringList &args, QString *er
     if (files.size() > 1)
         return fail(QStringLiteral("only one help file may be given"));
     if (r.command == Command::Quit) {
+        if (r.fresh)
+            return fail(QStringLiteral("--quit takes no --fresh"));
         if (!files.isEmpty())
             return fail(QStringLiteral("--quit takes no help file"));
         return r;
@@ -372,13 +384,14 @@ inline qint64 peerUser(int fd)
     return peer.uid;
 }
 
-// Delivered: the viewer has the request (also when it is slow to answer).
+// Delivered: the viewer has the request and answered.
+// NotAnswering: it took the request but sent no answer in time (it hangs).
 // Busy: something listens but takes no connection (a viewer that hangs).
 // NoViewer: none listens, or it hung up without answering (it was closing).
 // OtherUser: another user's process listens there, or under the abstract
 // name something takes no connection (whose, cannot be told); it was told
 // nothing.
-enum class Delivery { Delivered, Busy, NoViewer, OtherUser };
+enum class Delivery { Delivered, NotAnswering, Busy, NoViewer, OtherUser };
 
 // Sends one request to the viewer at one address. A readable stopFd ends the
 // wait at once, as NoViewer.
@@ -443,12 +456,12 @@ inline Delivery sendTo(const Address &address, const Request &request, int conne
         else if (n < 0 && errno == EAGAIN && left() > 0 && wait(POLLOUT, left(), &ready))
             continue;
         else
-            return n < 0 && errno == EAGAIN ? Delivery::Delivered : Delivery::NoViewer;
+            return n < 0 && errno == EAGAIN ? Delivery::NotAnswering : Delivery::NoViewer;
     }
     QByteArray answer;
     while (!answer.endsWith('\n') && answer.size() <= MaxLine) {
         if (left() <= 0)
-            return Delivery::Delivered; // slow to answer, but it has the request
+            return Delivery::NotAnswering;
         if (!wait(POLLIN, left(), &ready))
             return Delivery::NoViewer;
         if (!ready)
@@ -499,10 +512,11 @@ inline Delivery send(const QString &server, const Request &request, int connectM
 }
 
 // The viewer beside the calling program's executable, else the first on PATH.
+// One beside it that cannot be run is still the one meant: the caller says so.
 inline QString findViewer(const QString &appDir)
 {
     const QFileInfo beside(appDir + u'/' + QString::fromLatin1(ViewerProgram));
-    if (!appDir.isEmpty() && beside.isFile() && beside.isExecutable())
+    if (!appDir.isEmpty() && beside.isFile())
         return beside.absoluteFilePath();
     return QStandardPaths::findExecutable(QString::fromLatin1(ViewerProgram));
 }
