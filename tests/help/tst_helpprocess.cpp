@@ -308,7 +308,10 @@ private slots:
                 send(endpoint(), Request{Command::Quit, 0, {}}, 250, 2000);
         }
         for (auto &p : m_processes) {
-            ::kill(pid_t(p->processId()), SIGCONT);
+            // An ended process has id 0, and kill(0) would wake every test
+            // of ctest's group, a frozen scheduler of another one too.
+            if (p->state() == QProcess::Running && p->processId() > 0)
+                ::kill(pid_t(p->processId()), SIGCONT);
             if (!p->waitForFinished(5000))
                 p->kill();
             p->waitForFinished(1000);
