@@ -938,11 +938,14 @@ private slots:
     {
         HelpWindow window({m_data.path()});
         const quint32 topics[] = {1, 2, 3, 4, 12};
-        for (int i = 0; i < 1000; ++i)
+        // Half as many again as the bound: enough to overflow it, few enough
+        // to stay quick under the sanitizers.
+        const int changes = HelpBrowser::MaxHistory * 3 / 2;
+        for (int i = 0; i < changes; ++i)
             window.handle(context(topics[i % 5]));
         HelpBrowser *browser = window.browser();
         QCOMPARE(browser->backwardHistoryCount(), HelpBrowser::MaxHistory);
-        for (int i = 998; i >= 1000 - HelpBrowser::MaxHistory - 1; --i) {
+        for (int i = changes - 2; i >= changes - HelpBrowser::MaxHistory - 1; --i) {
             QVERIFY(browser->isBackwardAvailable());
             browser->backward();
             QCOMPARE(window.currentTopic(), std::optional(TopicKey::number(topics[i % 5])));
@@ -950,7 +953,7 @@ private slots:
         QVERIFY(!browser->isBackwardAvailable());
         for (int i = 0; i < HelpBrowser::MaxHistory; ++i)
             browser->forward();
-        QCOMPARE(window.currentTopic(), std::optional(TopicKey::number(topics[999 % 5])));
+        QCOMPARE(window.currentTopic(), std::optional(TopicKey::number(topics[(changes - 1) % 5])));
         QVERIFY(!browser->isForwardAvailable());
     }
 };
