@@ -88,7 +88,12 @@ def serve(seconds):
 def wait_for(find, seconds=10, what="something"):
     end = time.monotonic() + seconds
     while time.monotonic() < end:
-        found = find()
+        try:
+            found = find()
+        except GLib.GError:
+            # An object the program dropped between listing its parent's
+            # children and reading one of them: the tree is still changing.
+            found = None
         if found:
             return found
         serve(0.1)
