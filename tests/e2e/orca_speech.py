@@ -262,28 +262,25 @@ def case_three_cards(s):
     return said
 
 
-def case_one_card(s):
-    s.keys("o")
-    s.expect(r"One-Card  Fortune dialog", what="the card window")
+def short_reading(s, key, title, window, pattern, kind, count):
+    """A reading dealt with D, then Tab to Print and Escape back."""
+    s.keys(key)
+    s.expect(title + r" dialog", what="the %s window" % window)
     s.expect(r"^Cancel push button", what="the focus on Cancel")
-    said = pieces(s, CARD, "card", 1)
+    said = pieces(s, pattern, kind, count)
     s.keys("Tab")
     s.expect(r"^Print push button", what="Tab to Print")
     s.keys("Escape")
     s.expect(r"^Omenwick! frame", what="the main window again")
     return said
+
+
+def case_one_card(s):
+    return short_reading(s, "o", r"One-Card  Fortune", "card", CARD, "card", 1)
 
 
 def case_dominoes(s):
-    s.keys("d")
-    s.expect(r"Dominoes dialog", what="the domino window")
-    s.expect(r"^Cancel push button", what="the focus on Cancel")
-    said = pieces(s, HALF + "-" + HALF, "tile")
-    s.keys("Tab")
-    s.expect(r"^Print push button", what="Tab to Print")
-    s.keys("Escape")
-    s.expect(r"^Omenwick! frame", what="the main window again")
-    return said
+    return short_reading(s, "d", r"Dominoes", "domino", HALF + "-" + HALF, "tile", 3)
 
 
 def case_dice(s):

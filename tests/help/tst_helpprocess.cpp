@@ -211,6 +211,17 @@ long squat(const QByteArray &name, int report)
     return total;
 }
 
+// Binds the name as nobody, says 1 when it listens, then takes no caller
+// and holds the name until it is killed.
+long holdName(const QByteArray &name, int report)
+{
+    const int fd = listenAt(name, 64);
+    long ok = fd >= 0 ? 1 : 0;
+    if (::write(report, &ok, sizeof ok) == sizeof ok)
+        ::pause();
+    return 0L;
+}
+
 struct FolderCase {
     // What the test makes of its runtime folder and its temporary folder.
     enum Runtime { RuntimeOk, RuntimeUnset, RuntimeReadOnly, RuntimeOfNobody, RuntimeTooDeep };
@@ -713,13 +724,7 @@ private slots:
         }
         const Endpoint e = endpoint();
         const QByteArray name = '@' + e.abstractName;
-        AsNobody squatter([name](int report) {
-            const int fd = listenAt(name, 64);
-            long ok = fd >= 0 ? 1 : 0;
-            if (::write(report, &ok, sizeof ok) == sizeof ok)
-                ::pause();
-            return 0L;
-        });
+        AsNobody squatter([name](int report) { return holdName(name, report); });
         QCOMPARE(squatter.next(), 1L);
 
         QVERIFY(ask(2));
@@ -894,13 +899,7 @@ private slots:
                 return;
             const Endpoint e = endpoint();
             const QByteArray name = '@' + e.abstractName;
-            AsNobody squatter([name](int report) {
-                const int fd = listenAt(name, 64);
-                long ok = fd >= 0 ? 1 : 0;
-                if (::write(report, &ok, sizeof ok) == sizeof ok)
-                    ::pause();
-                return 0L;
-            });
+            AsNobody squatter([name](int report) { return holdName(name, report); });
             QCOMPARE(squatter.next(), 1L);
             QVERIFY(ask(2));
             QTRY_COMPARE_WITH_TIMEOUT(childViewers().size(), 1, 5000);
