@@ -38,13 +38,16 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        // A message box's text as its description too: Orca 48 reads an
-        // alert's description as it opens, and its labels only when they
-        // have three words or more ("Omenwick 1.1a" has two); Orca 43 reads
-        // the labels, and the description only where there are none.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        // A message box's text as its description too: Orca 48, the reader
+        // beside Qt 6.8, reads an alert's description as it opens, and its
+        // labels only when they have three words or more ("Omenwick 1.1a"
+        // has two). Orca 43, beside Qt 6.4, reads the labels and then the
+        // description again.
         if (t == QAccessible::Description && form()->accessibleDescription().isEmpty())
             if (const auto *box = qobject_cast<const TMessageForm *>(form()))
                 return box->Message->text().simplified();
+#endif
         // A window without a title, the splash, is named by what it says.
         if (t == QAccessible::Name && form()->windowTitle().isEmpty() && form()->accessibleName().isEmpty()) {
             QStringList captions;

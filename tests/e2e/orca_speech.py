@@ -119,14 +119,25 @@ class Session:
 
     def start_orca(self):
         # Orca itself, but with its debug log written line by line: it
-        # buffers the file, and what it said would come in late blocks.
-        launcher = ("import builtins, runpy, sys\n"
+        # buffers the file, and what it said would come in late blocks. And
+        # it will not start while any other Orca of the user runs (it asks
+        # pgrep): here only the Orcas on this session's bus count, not those
+        # of tests beside this one.
+        launcher = ("import builtins, runpy, subprocess, sys\n"
                     "plain, log = builtins.open, sys.argv[1]\n"
                     "def by_line(file, mode='r', *args, **kwargs):\n"
                     "    if file == log and not args and not kwargs:\n"
                     "        return plain(file, mode, 1)\n"
                     "    return plain(file, mode, *args, **kwargs)\n"
                     "builtins.open = by_line\n"
+                    "class Popen(subprocess.Popen):\n"
+                    "    def __init__(self, args, *rest, **kwargs):\n"
+                    "        if isinstance(args, str) and args.startswith('pgrep ') and args.endswith(' -x orca'):\n"
+                    "            args = ('for p in $(' + args + '); do tr \"\\\\0\" \"\\\\n\" < /proc/$p/environ'\n"
+                    "                    ' 2>/dev/null | grep -qxF \"DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS\"'\n"
+                    "                    ' && echo $p; done')\n"
+                    "        super().__init__(args, *rest, **kwargs)\n"
+                    "subprocess.Popen = Popen\n"
                     "sys.argv = [ORCA] + sys.argv[2:]\n"
                     "runpy.run_path(ORCA, run_name='__main__')\n").replace("ORCA", repr(ORCA))
         self.start([sys.executable, "-c", launcher, self.log,
@@ -196,12 +207,12 @@ class Session:
     def expect_spoken(self, pattern, seconds=10, what=None, opened_by=None):
         """As expect, and waits until the line reached speech-dispatcher's
         module, before a key can interrupt it; but for a line that Orca 48
-        cut off with its late echo of opened_by, the key that opened the
-        window, which a test cannot help."""
+        cut off with its late echo of opened_by, the keys that opened the
+        window (as Orca echoes them), which a test cannot help."""
         line = self.expect(pattern, seconds, what)
         if line is not None and not self.wait(lambda: self.reached_speech(line), 10):
             after = self.lines()[self.lines().index(line) + 1:]
-            check(WORDS.late_echo and opened_by is not None and after[:1] == [opened_by],
+            check(WORDS.late_echo and opened_by and after[:1] and after[0] in opened_by,
                   "%r did not reach speech-dispatcher's module" % line)
         return line
 
@@ -293,7 +304,8 @@ def case_three_cards(s):
     # not read with the window.
     s.keys("alt+p")
     s.expect(r"^alert Omenwick", what="the error box")
-    s.expect_spoken(r"^Printer selected is not valid\.$", what="the error box's message", opened_by="p")
+    s.expect_spoken(r"^Printer selected is not valid\.$", what="the error box's message",
+                    opened_by=["left alt", "p"])
     s.keys("Return")
     s.expect(r"^Three-Card  Fortune dialog", what="the card window again")
     s.heard(r"$^", 1)
@@ -359,7 +371,7 @@ def case_about(s):
     time.sleep(1)
     s.keys("a")
     s.expect(r"^alert Information", what="the About box")
-    line = s.expect_spoken(r"^Omenwick 1\.1a\.?$", what="the About box's text", opened_by="a")
+    line = s.expect_spoken(r"^Omenwick 1\.1a\.?$", what="the About box's text", opened_by=["a"])
     s.expect(r"^OK " + WORDS.button, what="its OK button")
     said = [l for l in s.lines() if re.match(r"^Omenwick 1\.1a\.?$", l)]
     check(len(said) == 1, "the About box's text said once, not %r" % s.lines())
