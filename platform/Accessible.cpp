@@ -38,6 +38,16 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        // A message box's text as its description too: Orca 48, the reader
+        // beside Qt 6.8, reads an alert's description as it opens, and its
+        // labels only when they have three words or more ("Omenwick 1.1a"
+        // has two). Orca 43, beside Qt 6.4, reads the labels and then the
+        // description again.
+        if (t == QAccessible::Description && form()->accessibleDescription().isEmpty())
+            if (const auto *box = qobject_cast<const TMessageForm *>(form()))
+                return box->Message->text().simplified();
+#endif
         // A window without a title, the splash, is named by what it says.
         if (t == QAccessible::Name && form()->windowTitle().isEmpty() && form()->accessibleName().isEmpty()) {
             QStringList captions;
@@ -199,11 +209,11 @@ private:
     }
 };
 
-// Qt 6.4 tells AT-SPI that a control shown is "showing", never that it is
+// Qt tells AT-SPI that a control shown is "showing", never that it is
 // "visible": a reader that met it while it was hidden goes on taking it for
-// invisible (Orca's review skips it). A control shown in a window that is up
-// is therefore told as a new object. And a control that comes to cover
-// others, or goes, tells them hidden or shown.
+// invisible (Orca's review skips it, with Qt 6.4 and 6.8 alike). A control
+// shown in a window that is up is therefore told as a new object. And a
+// control that comes to cover others, or goes, tells them hidden or shown.
 class ShownAnew : public QObject {
 public:
     using QObject::QObject;
@@ -217,6 +227,12 @@ protected:
             return false;
         auto *control = static_cast<QWidget *>(watched);
         if (control->isWindow() || !qobject_cast<TForm *>(control->parentWidget()) || !control->window()->isVisible())
+            return false;
+        // Not while the window is still coming up: no reader has gone
+        // through it yet, and the burst of new objects as a reading opens
+        // kept Orca 48 from saying the button that has the focus.
+        const QWindow *native = control->window()->windowHandle();
+        if (!native || !native->isExposed())
             return false;
         if (type == QEvent::ShowToParent) {
             if (QAccessibleInterface *old = QAccessible::queryAccessibleInterface(control)) {

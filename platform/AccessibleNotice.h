@@ -9,13 +9,15 @@
 #include <QWindow>
 
 // What a window tells a screen reader without moving the keyboard focus,
-// said as one notification once the handler that told it is done: AT-SPI's
-// way to have a reader present text that takes no focus (Orca speaks a
-// notification as it shows; Qt 6.4 has no announcement, and the name changes
-// it sends carry no name). A top-level object of the program, not a child of
-// the window, so that the reader says the text alone rather than the
-// window's title and captions before it, and so that nothing reviewing a
-// window finds it. Header only: the help viewer tells its news this way too.
+// said once the handler that told it is done. Since Qt 6.8 that is an
+// announcement, which AT-SPI carries with its text. Qt 6.4 has none, and the
+// name changes it sends carry no name: there the text is a notification that
+// shows (Orca 43 speaks one as it shows, reading its name anew; a reader that
+// caches names would say the first text again, which the announcement
+// avoids). A top-level object of the program, not a child of the window, so
+// that the reader says the text alone rather than the window's title and
+// captions before it, and so that nothing reviewing a window finds it.
+// Header only: the help viewer tells its news this way too.
 class AccessibleNotice : public QAccessibleInterface {
 public:
     static AccessibleNotice &instance()
@@ -51,8 +53,13 @@ public:
         m_pending.clear();
         if (!m_window || !QAccessible::isActive())
             return;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        QAccessibleAnnouncementEvent said(this, m_text);
+        QAccessible::updateAccessibility(&said);
+#else
         QAccessibleEvent shown(this, QAccessible::ObjectShow);
         QAccessible::updateAccessibility(&shown);
+#endif
     }
 
     bool isValid() const override { return true; }

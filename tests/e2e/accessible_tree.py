@@ -30,7 +30,9 @@ def check(ok, what):
 
 
 def role(acc):
-    return acc.getRoleName()
+    # The role itself: its name changed with at-spi2-core 2.56 ("push button"
+    # became "button").
+    return acc.getRole()
 
 
 def showing(acc):
@@ -118,20 +120,20 @@ def window(name):
     return None
 
 
-def named(parent, role_name, pattern):
+def named(parent, role_, pattern):
     """The showing children of a role whose name matches."""
     return [c for c in children(parent)
-            if role(c) == role_name and showing(c) and re.fullmatch(pattern, c.name)]
+            if role(c) == role_ and showing(c) and re.fullmatch(pattern, c.name)]
 
 
-def one(parent, role_name, pattern):
-    found = named(parent, role_name, pattern)
-    check(len(found) == 1, "one %s %r, found %d" % (role_name, pattern, len(found)))
+def one(parent, role_, pattern):
+    found = named(parent, role_, pattern)
+    check(len(found) == 1, "one %s %r, found %d" % (role_, pattern, len(found)))
     return found[0] if found else None
 
 
 def check_button(parent, name, key):
-    b = one(parent, "push button", re.escape(name))
+    b = one(parent, pyatspi.ROLE_PUSH_BUTTON, re.escape(name))
     if b is not None:
         acts = actions(b)
         check(acts and acts[0][0] == "Press" and acts[0][1] == key,
@@ -147,8 +149,8 @@ def check_main_window():
     main = wait_for(lambda: window("Omenwick!"), 30, "the main window")
     if main is None:
         return None
-    check(role(main) == "frame", "the main window is a frame, not a " + role(main))
-    check(len(named(main, "image", "")) == 1, "the main window's background is an image")
+    check(role(main) == pyatspi.ROLE_FRAME, "the main window is a frame, not a %s" % role(main))
+    check(len(named(main, pyatspi.ROLE_IMAGE, "")) == 1, "the main window's background is an image")
     # O belongs to the one-card button; Options, which marks it as well, has none.
     for name, key in (("Three-Card Fortune", "Alt+T"), ("One-Card Fortune", "Alt+O"), ("Exit", "Alt+X"),
                       ("Dominoes", "Alt+D"), ("Dice", "Alt+I"), ("Help", "Alt+H"), ("Options", "")):
@@ -156,11 +158,11 @@ def check_main_window():
     return main
 
 
-def check_pressable(parent, role_name, name, description):
-    acc = one(parent, role_name, re.escape(name))
+def check_pressable(parent, role_, name, description):
+    acc = one(parent, role_, re.escape(name))
     if acc is not None:
         check(actions(acc)[:1] == [("Press", "D", description)],
-              "%s %r: press %r with D, not %r" % (role_name, name, description, actions(acc)))
+              "%s %r: press %r with D, not %r" % (role_, name, description, actions(acc)))
     return acc
 
 
@@ -168,11 +170,11 @@ def pieces_read(reading, count, pattern, seen):
     """Deals with the deck's action until the reading is complete; each new
     piece is named in the tree at once and told as it comes, and its entry
     goes into the reading text."""
-    deck = one(reading, "image", "Deck")
+    deck = one(reading, pyatspi.ROLE_IMAGE, "Deck")
     for k in range(count if deck is not None else 0):
         del events[:]
         press(deck)
-        piece = wait_for(lambda: [s for s in named(reading, "image", pattern) if s.name not in seen],
+        piece = wait_for(lambda: [s for s in named(reading, pyatspi.ROLE_IMAGE, pattern) if s.name not in seen],
                          5, "piece %d named" % (k + 1))
         if not piece:
             return
@@ -188,61 +190,61 @@ def pieces_read(reading, count, pattern, seen):
 
 
 def check_cards(main):
-    press(one(main, "push button", "Three-Card Fortune"))
+    press(one(main, pyatspi.ROLE_PUSH_BUTTON, "Three-Card Fortune"))
     reading = wait_for(lambda: window("Three-Card  Fortune"), 10, "the card window")
     if reading is None:
         return
-    check(role(reading) == "dialog", "the card window is a dialog, not a " + role(reading))
-    check_pressable(reading, "image", "Deck", "Deal a card")
-    check_pressable(reading, "label", "Click Here to Deal a Card", "Deal a card")
-    check(len(named(reading, "image", "Face-down card")) == 3, "three face-down cards")
+    check(role(reading) == pyatspi.ROLE_DIALOG, "the card window is a dialog, not a %s" % role(reading))
+    check_pressable(reading, pyatspi.ROLE_IMAGE, "Deck", "Deal a card")
+    check_pressable(reading, pyatspi.ROLE_LABEL, "Click Here to Deal a Card", "Deal a card")
+    check(len(named(reading, pyatspi.ROLE_IMAGE, "Face-down card")) == 3, "three face-down cards")
     check_button(reading, "Cancel", "Alt+C")
     seen = []
     card = "(Ace|Two|Three|Four|Five|Six|Seven|Eight|Nine|Ten|Jack|Queen|King) of (Clubs|Diamonds|Hearts|Spades)"
     pieces_read(reading, 3, card, seen)
-    text = one(reading, "text", "Reading")
+    text = one(reading, pyatspi.ROLE_TEXT, "Reading")
     if text is not None:
         check(showing(text), "the reading text shows once the reading is complete")
         written = text_of(text)
         for name in seen:
             check(name.upper() in written, "%r in the reading text" % name)
-    check(not named(reading, "image", "Deck"), "the deck is gone once the reading is complete")
+    check(not named(reading, pyatspi.ROLE_IMAGE, "Deck"), "the deck is gone once the reading is complete")
     check_button(reading, "Print", "Alt+P")
     press(check_button(reading, "Exit", "Alt+X"))
     wait_for(gone("Three-Card  Fortune"), 10, "the card window to close")
 
 
 def check_dominoes(main):
-    press(one(main, "push button", "Dominoes"))
+    press(one(main, pyatspi.ROLE_PUSH_BUTTON, "Dominoes"))
     reading = wait_for(lambda: window("Dominoes"), 10, "the domino window")
     if reading is None:
         return
-    check(role(reading) == "dialog", "the domino window is a dialog, not a " + role(reading))
-    check_pressable(reading, "image", "Deck", "Draw a tile")
-    check_pressable(reading, "label", "Click here to draw a tile", "Draw a tile")
+    check(role(reading) == pyatspi.ROLE_DIALOG, "the domino window is a dialog, not a %s" % role(reading))
+    check_pressable(reading, pyatspi.ROLE_IMAGE, "Deck", "Draw a tile")
+    check_pressable(reading, pyatspi.ROLE_LABEL, "Click here to draw a tile", "Draw a tile")
     seen = []
     half = "(six|five|four|three|two|one|blank)"
     pieces_read(reading, 3, half + "-" + half, seen)
     # The deck lies under the reading text now: not shown, nothing to press.
-    check(not named(reading, "image", "Deck"), "the covered deck is not shown")
-    decks = [c for c in children(reading) if role(c) == "image" and c.name == "Deck"]
+    check(not named(reading, pyatspi.ROLE_IMAGE, "Deck"), "the covered deck is not shown")
+    decks = [c for c in children(reading) if role(c) == pyatspi.ROLE_IMAGE and c.name == "Deck"]
     check(len(decks) == 1 and not actions(decks[0]), "the covered deck offers no press")
     press(check_button(reading, "Exit", "Alt+X"))
     wait_for(gone("Dominoes"), 10, "the domino window to close")
 
 
 def check_dice(main):
-    press(one(main, "push button", "Dice"))
+    press(one(main, pyatspi.ROLE_PUSH_BUTTON, "Dice"))
     reading = wait_for(lambda: window("Dice"), 10, "the dice window")
     if reading is None:
         return
-    check(role(reading) == "dialog", "the dice window is a dialog, not a " + role(reading))
-    check(len(named(reading, "image", "die showing [1-6]")) == 3, "three dice with their faces")
+    check(role(reading) == pyatspi.ROLE_DIALOG, "the dice window is a dialog, not a %s" % role(reading))
+    check(len(named(reading, pyatspi.ROLE_IMAGE, "die showing [1-6]")) == 3, "three dice with their faces")
     check_button(reading, "Cancel", "Alt+C")
     press(check_button(reading, "Roll the Dice", "Alt+R"))
-    wait_for(lambda: len(named(reading, "image", "die, rolling")) == 3, 5, "the dice rolling")
-    wait_for(lambda: len(named(reading, "image", "die showing [1-6]")) == 3, 10, "the dice at rest")
-    sentence = [c for c in named(reading, "label", ".+")]
+    wait_for(lambda: len(named(reading, pyatspi.ROLE_IMAGE, "die, rolling")) == 3, 5, "the dice rolling")
+    wait_for(lambda: len(named(reading, pyatspi.ROLE_IMAGE, "die showing [1-6]")) == 3, 10, "the dice at rest")
+    sentence = [c for c in named(reading, pyatspi.ROLE_LABEL, ".+")]
     check(len(sentence) == 1 and len(sentence[0].name) > 10, "the oracle's sentence in the tree")
     check_button(reading, "Print", "Alt+P")
     press(check_button(reading, "Exit", "Alt+X"))
@@ -261,7 +263,7 @@ def main():
         window_ = check_main_window()
         if window_ is not None:
             {"three cards": check_cards, "dominoes": check_dominoes, "dice": check_dice}[kind](window_)
-            press(one(window_, "push button", "Exit"))
+            press(one(window_, pyatspi.ROLE_PUSH_BUTTON, "Exit"))
             check(omenwick.wait(10) == 0, "the program ends with code 0")
     finally:
         if omenwick.poll() is None:

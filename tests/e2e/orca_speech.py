@@ -27,6 +27,31 @@ failures = []
 ORCA = "/usr/bin/orca"
 
 
+def orca_version():
+    """Orca's major version, as Orca itself gives it ("43.1")."""
+    out = subprocess.run([ORCA, "--version"], capture_output=True, text=True, timeout=30).stdout
+    m = re.search(r"(\d+)\.\d+", out)
+    return int(m.group(1)) if m else 0
+
+
+class Words:
+    """How Orca words what it says, which differs between its releases:
+    Orca 43 says "push button" and names a window's role each time it comes
+    back ("Omenwick! frame"); Orca 48 says "button" and gives only the name
+    of a window it returns to. Orca 48 also hears a key only after the
+    program has acted on it: a key that opens a window is echoed after what
+    Orca says of the window, and the echo cuts off what had yet to be
+    spoken."""
+
+    def __init__(self, version):
+        self.button = "button" if version >= 48 else "push button"
+        self.back = "$" if version >= 48 else " frame"
+        self.late_echo = version >= 48
+
+
+WORDS = Words(0)
+
+
 def check(ok, what):
     if not ok:
         failures.append(what)
@@ -65,6 +90,7 @@ class Session:
         self.orca_errors = os.path.join(self.dir, "orca.err")
         self.processes = []
         self.offset = 0
+        self.announced = set()  # what lines() read as notifications that Orca said without the word
 
     def start(self, argv, **kwargs):
         p = subprocess.Popen(argv, env=self.env, preexec_fn=die_with_parent, **kwargs)
@@ -93,14 +119,25 @@ class Session:
 
     def start_orca(self):
         # Orca itself, but with its debug log written line by line: it
-        # buffers the file, and what it said would come in late blocks.
-        launcher = ("import builtins, runpy, sys\n"
+        # buffers the file, and what it said would come in late blocks. And
+        # it will not start while any other Orca of the user runs (it asks
+        # pgrep): here only the Orcas on this session's bus count, not those
+        # of tests beside this one.
+        launcher = ("import builtins, runpy, subprocess, sys\n"
                     "plain, log = builtins.open, sys.argv[1]\n"
                     "def by_line(file, mode='r', *args, **kwargs):\n"
                     "    if file == log and not args and not kwargs:\n"
                     "        return plain(file, mode, 1)\n"
                     "    return plain(file, mode, *args, **kwargs)\n"
                     "builtins.open = by_line\n"
+                    "class Popen(subprocess.Popen):\n"
+                    "    def __init__(self, args, *rest, **kwargs):\n"
+                    "        if isinstance(args, str) and args.startswith('pgrep ') and args.endswith(' -x orca'):\n"
+                    "            args = ('for p in $(' + args + '); do tr \"\\\\0\" \"\\\\n\" < /proc/$p/environ'\n"
+                    "                    ' 2>/dev/null | grep -qxF \"DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS\"'\n"
+                    "                    ' && echo $p; done')\n"
+                    "        super().__init__(args, *rest, **kwargs)\n"
+                    "subprocess.Popen = Popen\n"
                     "sys.argv = [ORCA] + sys.argv[2:]\n"
                     "runpy.run_path(ORCA, run_name='__main__')\n").replace("ORCA", repr(ORCA))
         self.start([sys.executable, "-c", launcher, self.log,
@@ -129,11 +166,21 @@ class Session:
         except FileNotFoundError:
             return []
         # Each line: SPEECH OUTPUT: 'the text' and the voice it was said in.
+        # Orca 43 says a notification's role before its text; Orca 48 says
+        # an announcement as it is, and its log tells which event it was
+        # presenting: both read here as "notification TEXT".
         spoken = []
+        announcing = False
         for line in text.splitlines():
+            if "OBJECT EVENT OBJECT:ANNOUNCEMENT" in line:
+                announcing = "START" in line
             m = re.match(r".*?SPEECH OUTPUT: '(.*)'\s*(\[?\{.*\}\]?)?\s*$", line)
             if m:
-                spoken.append(m.group(1))
+                said = m.group(1)
+                if announcing and not said.startswith("notification "):
+                    said = "notification " + said
+                    self.announced.add(said)
+                spoken.append(said)
         return spoken
 
     def mark(self):
@@ -157,12 +204,15 @@ class Session:
         check(line is not None, "Orca did not say %s; it said %r" % (what or repr(pattern), self.lines()))
         return line
 
-    def expect_spoken(self, pattern, seconds=10, what=None):
+    def expect_spoken(self, pattern, seconds=10, what=None, opened_by=None):
         """As expect, and waits until the line reached speech-dispatcher's
-        module, before a key can interrupt it."""
+        module, before a key can interrupt it; but for a line that Orca 48
+        cut off with its late echo of opened_by, the keys that opened the
+        window (as Orca echoes them), which a test cannot help."""
         line = self.expect(pattern, seconds, what)
-        if line is not None:
-            check(self.wait(lambda: self.reached_speech(line), 10),
+        if line is not None and not self.wait(lambda: self.reached_speech(line), 10):
+            after = self.lines()[self.lines().index(line) + 1:]
+            check(WORDS.late_echo and opened_by and after[:1] and after[0] in opened_by,
                   "%r did not reach speech-dispatcher's module" % line)
         return line
 
@@ -200,6 +250,8 @@ class Session:
     def reached_speech(self, text):
         """Whether speech-dispatcher's module was given the text (as it splits
         it, at sentences)."""
+        if text in self.announced:
+            text = text[len("notification "):]
         try:
             with open(self.spoken, errors="replace") as f:
                 said = " ".join(f.read().split())
@@ -224,8 +276,9 @@ def pieces(s, pattern, kind, count=3):
             return said
         said.append(line)
         s.heard(r"$^", 0.5)  # what else it says, a moment later
-        others = [l for l in s.lines() if l not in (line, "d ")]
+        others = [l for l in s.lines() if l != line and l.strip() != "d"]
         check(not others, "after D, only the %s; Orca also said %r" % (kind, others))
+        check(s.lines().count(line) == 1, "the %s said once, not %r" % (kind, s.lines()))
         sentence = re.sub(r"^notification (?i:" + pattern + r")[.:] ", "", line)
         check(sentence.count(". ") == 0 or sentence.endswith("Reading complete."),
               "one sentence of the meaning, not %r" % sentence)
@@ -237,10 +290,10 @@ def pieces(s, pattern, kind, count=3):
 def case_three_cards(s):
     s.keys("Return")
     s.expect(r"Three-Card  Fortune dialog", what="the card window")
-    s.expect(r"^Cancel push button", what="the focus on Cancel")
+    s.expect(r"^Cancel " + WORDS.button, what="the focus on Cancel")
     said = pieces(s, CARD, "card")
     s.keys("Tab")
-    s.expect(r"^Print push button", what="Tab to Print")
+    s.expect(r"^Print " + WORDS.button, what="Tab to Print")
     s.keys("Tab")
     s.expect(r"^Reading read only text", what="Tab to the reading text")
     if said:
@@ -251,14 +304,15 @@ def case_three_cards(s):
     # not read with the window.
     s.keys("alt+p")
     s.expect(r"^alert Omenwick", what="the error box")
-    s.expect_spoken(r"^Printer selected is not valid\.$", what="the error box's message")
+    s.expect_spoken(r"^Printer selected is not valid\.$", what="the error box's message",
+                    opened_by=["left alt", "p"])
     s.keys("Return")
     s.expect(r"^Three-Card  Fortune dialog", what="the card window again")
     s.heard(r"$^", 1)
     covered = [l for l in s.lines() if "Deal a Card" in l or "Deck" in l]
     check(not covered, "the covered deck or caption read: %r" % covered)
     s.keys("Escape")
-    s.expect(r"^Omenwick! frame", what="the main window again")
+    s.expect(r"^Omenwick!" + WORDS.back, what="the main window again")
     return said
 
 
@@ -266,12 +320,12 @@ def short_reading(s, key, title, window, pattern, kind, count):
     """A reading dealt with D, then Tab to Print and Escape back."""
     s.keys(key)
     s.expect(title + r" dialog", what="the %s window" % window)
-    s.expect(r"^Cancel push button", what="the focus on Cancel")
+    s.expect(r"^Cancel " + WORDS.button, what="the focus on Cancel")
     said = pieces(s, pattern, kind, count)
     s.keys("Tab")
-    s.expect(r"^Print push button", what="Tab to Print")
+    s.expect(r"^Print " + WORDS.button, what="Tab to Print")
     s.keys("Escape")
-    s.expect(r"^Omenwick! frame", what="the main window again")
+    s.expect(r"^Omenwick!" + WORDS.back, what="the main window again")
     return said
 
 
@@ -286,7 +340,7 @@ def case_dominoes(s):
 def case_dice(s):
     s.keys("i")
     s.expect(r"^Dice dialog", what="the dice window")
-    s.expect(r"^Roll the Dice push button", what="the focus on Roll")
+    s.expect(r"^Roll the Dice " + WORDS.button, what="the focus on Roll")
     s.keys("Return")
     s.expect(r"^notification Rolling the dice\.$", what="the dice rolling")
     line = s.expect_spoken(r"^notification The dice show [1-6], [1-6] and [1-6]\. .+ Reading complete\.$", 15,
@@ -302,7 +356,7 @@ def case_dice(s):
         s.keys("KP_Page_Up")
         s.expect(r"^Exit Print$", what="the buttons' line in flat review")
     s.keys("Escape")
-    s.expect(r"^Omenwick! frame", what="the main window again")
+    s.expect(r"^Omenwick!" + WORDS.back, what="the main window again")
     return said
 
 
@@ -312,15 +366,17 @@ def case_about(s):
     check(any(re.match(r"Omenwick Version 1\.1a frame", l) for l in s.lines()),
           "the splash said with its name and version, not in %r" % s.lines())
     s.keys("shift+Tab")
-    s.expect(r"^Options push button", what="the focus on Options")
+    s.expect(r"^Options " + WORDS.button, what="the focus on Options")
     s.keys("Return")
     time.sleep(1)
     s.keys("a")
     s.expect(r"^alert Information", what="the About box")
-    line = s.expect_spoken(r"^Omenwick 1\.1a\.?$", what="the About box's text")
-    s.expect(r"^OK push button", what="its OK button")
+    line = s.expect_spoken(r"^Omenwick 1\.1a\.?$", what="the About box's text", opened_by=["a"])
+    s.expect(r"^OK " + WORDS.button, what="its OK button")
+    said = [l for l in s.lines() if re.match(r"^Omenwick 1\.1a\.?$", l)]
+    check(len(said) == 1, "the About box's text said once, not %r" % s.lines())
     s.keys("Return")
-    s.expect(r"^Omenwick! frame", what="the main window again")
+    s.expect(r"^Omenwick!" + WORDS.back, what="the main window again")
     return [line] if line else []
 
 
@@ -334,7 +390,10 @@ def case_help(s):
     if link:
         title = re.match(r"^(.+) link\.$", link).group(1)
         s.keys("Return")
-        said.append(s.expect_spoken("^notification " + re.escape(title) + r"\.$", what="the topic the link opened"))
+        said.append(s.expect_spoken("^notification " + re.escape(title) + r"\.?$", what="the topic the link opened"))
+        s.heard(r"$^", 0.5)
+        check(len([l for l in s.lines() if l.startswith("notification ")]) == 1,
+              "the topic told once, not %r" % s.lines())
         s.keys("Tab")
         s.expect(r"^(.+) link\.$", what="Tab onto a link of the new topic")
     # Find a topic: the search field, a word, Enter opens the first topic
@@ -344,13 +403,13 @@ def case_help(s):
     s.keys("d", "i", "c", "e")
     s.heard(r"$^", 1.5)
     s.keys("Return")
-    said.append(s.expect_spoken(r"^notification .+\.$", what="the first topic found"))
+    said.append(s.expect_spoken(r"^notification .+$", what="the first topic found"))
     s.heard(r"$^", 1)
     s.keys("Down")
     result = s.expect(r"^(?!Topics found|List with)(.+)\.$", what="another topic found")
     if result:
         s.keys("Return")
-        said.append(s.expect_spoken("^notification " + re.escape(result[:-1]) + r"\.$", what="the topic opened"))
+        said.append(s.expect_spoken("^notification " + re.escape(result[:-1]) + r"\.?$", what="the topic opened"))
     with open(s.orca_errors, errors="replace") as f:
         errors = f.read()
     check("invalid signature" not in errors, "a malformed signal on the bus: %s" % errors.strip()[:300])
@@ -358,6 +417,7 @@ def case_help(s):
 
 
 def main():
+    global WORDS
     program, case = sys.argv[1], sys.argv[2]
     for tool in (ORCA, "speech-dispatcher", "espeak-ng", "xdotool"):
         if not shutil.which(tool):
@@ -366,13 +426,17 @@ def main():
         check(False, "speech-dispatcher's generic module is not installed")
     if failures:
         return 1
+    version = orca_version()
+    if not check(version > 0, "Orca gave no version"):
+        return 1
+    WORDS = Words(version)
     s = Session(program)
     try:
         if check(s.start_speech(), "speech-dispatcher did not start") \
                 and check(s.start_orca() is not None, "Orca did not start speaking"):
             s.mark()
             s.start_program()
-            if s.expect(r"^Three-Card Fortune push button", 30, "the main window's first button"):
+            if s.expect(r"^Three-Card Fortune " + WORDS.button, 30, "the main window's first button"):
                 cases = {"three cards": case_three_cards, "one card": case_one_card, "dominoes": case_dominoes,
                          "dice": case_dice, "about": case_about, "help": case_help}
                 said = cases[case](s)
