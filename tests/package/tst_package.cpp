@@ -7,7 +7,6 @@
 #include "tests/InstalledFiles.h"
 #include "tests/e2e/XSession.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -38,12 +37,6 @@ Run run(const QString &program, const QStringList &args, int ms = 120000,
     if (!p.waitForFinished(ms) || p.exitStatus() != QProcess::NormalExit)
         return {-1, QString::fromLocal8Bit(p.readAll())};
     return {p.exitCode(), QString::fromLocal8Bit(p.readAll())};
-}
-
-QByteArray digest(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
 }
 
 // What the first group of `pattern` catches in a source file.
