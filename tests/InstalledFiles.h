@@ -27,6 +27,7 @@ inline QList<InstalledFile> installedFiles(const QString &binDir, const QString 
     files.append({QStringLiteral("viewer"), binDir + QStringLiteral("/omenwick-help"), true});
     files.append({QStringLiteral("help file"), dataDir + QStringLiteral("/omenwick/OMENWICK.HLP")});
     files.append({QStringLiteral("desktop entry"), dataDir + QStringLiteral("/applications/%1.desktop").arg(appId)});
+    files.append({QStringLiteral("viewer's desktop entry"), dataDir + QStringLiteral("/applications/%1.Help.desktop").arg(appId)});
     files.append({QStringLiteral("metainfo"), dataDir + QStringLiteral("/metainfo/%1.metainfo.xml").arg(appId)});
     for (const int size : DesktopIconSizes)
         files.append({QStringLiteral("icon %1").arg(size), desktopIconPath(dataDir, appId, size)});

@@ -1,12 +1,12 @@
-// The Debian package, built by CPack from this build into a temporary folder,
-// checked by lintian, installed there with dpkg --root into a root of its own,
-// run from there and removed again.
+// The Debian package, built from a copy of the source tree with
+// dpkg-buildpackage into a temporary folder, checked by lintian, installed
+// there with dpkg --root into a root of its own, run from there and removed
+// again.
 
 #include "platform/HelpProtocol.h"
 #include "tests/InstalledFiles.h"
 #include "tests/e2e/XSession.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -21,9 +21,6 @@
 namespace help = omenwick::help;
 
 namespace {
-
-// The package's maintainer is whoever makes it; this test's is no one.
-const QString Maintainer = QStringLiteral("Omenwick package test <package-test@omenwick.invalid>");
 
 struct Run {
     int exitCode = -1;
@@ -42,19 +39,13 @@ Run run(const QString &program, const QStringList &args, int ms = 120000,
     return {p.exitCode(), QString::fromLocal8Bit(p.readAll())};
 }
 
-QByteArray digest(const QString &path)
+// What the first group of `pattern` catches in a source file.
+QString sourceText(const char *file, const QString &pattern)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
-}
-
-// What the first group of `pattern` catches in the metainfo file.
-QString metainfo(const QString &pattern)
-{
-    QFile f(QStringLiteral(OMENWICK_METAINFO));
+    QFile f(QStringLiteral(OMENWICK_SOURCE_DIR "/") + QLatin1String(file));
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    return QRegularExpression(pattern).match(QString::fromUtf8(f.readAll())).captured(1);
+    return QRegularExpression(pattern, QRegularExpression::MultilineOption).match(QString::fromUtf8(f.readAll())).captured(1);
 }
 
 } // namespace
@@ -64,6 +55,7 @@ class TestPackage : public QObject {
 
     QTemporaryDir m_work;
     QString m_deb;
+    QString m_changes;
 
     QString root() const { return m_work.filePath(QStringLiteral("root")); }
     Run dpkg(QStringList args) const
@@ -95,21 +87,37 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_work.isValid());
-        // Building the package must leave the list a user's `cmake --install`
-        // wrote alone: uninstalling by it would otherwise remove dpkg's files.
-        const QString manifest = QStringLiteral(OMENWICK_BUILD_DIR "/install_manifest.txt");
-        const QByteArray before = digest(manifest);
+        // A copy of the sources without what builds leave in them, as a
+        // clean clone has it.
+        const QString source = m_work.filePath(QStringLiteral("src/omenwick"));
+        QVERIFY(QDir().mkpath(source));
+        const Run copy = run(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                                    QStringLiteral("tar -C \"$1\" --exclude=./.git --exclude='./build*' --exclude='./obj-*' "
+                                                                   "--exclude=./debian/.debhelper --exclude=./debian/omenwick "
+                                                                   "--exclude=./debian/omenwick-dbgsym --exclude=./debian/files "
+                                                                   "--exclude='./debian/*.substvars' --exclude=./debian/debhelper-build-stamp "
+                                                                   "-cf - . | tar -C \"$2\" -xf -"),
+                                                    QStringLiteral("copy"), QStringLiteral(OMENWICK_SOURCE_DIR), source});
+        QVERIFY2(copy.exitCode == 0, qPrintable(copy.out));
 
-        const Run cpack = run(QStringLiteral(OMENWICK_CPACK), {QStringLiteral("-G"), QStringLiteral("DEB"),
-                                                               QStringLiteral("--config"), QStringLiteral(OMENWICK_CPACK_CONFIG),
-                                                               QStringLiteral("-B"), m_work.filePath(QStringLiteral("out")),
-                                                               QStringLiteral("-D"), QStringLiteral("CPACK_DEBIAN_PACKAGE_MAINTAINER=") + Maintainer});
-        QVERIFY2(cpack.exitCode == 0, qPrintable(cpack.out));
-        QCOMPARE(digest(manifest), before);
+        // The tests are this suite's; the package is built without them.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DEB_BUILD_OPTIONS"), QStringLiteral("nocheck parallel=6"));
+        env.insert(QStringLiteral("DEB_BUILD_PROFILES"), QStringLiteral("nocheck"));
+        QProcess build;
+        build.setProcessEnvironment(env);
+        build.setWorkingDirectory(source);
+        build.setProcessChannelMode(QProcess::MergedChannels);
+        build.setStandardOutputFile(m_work.filePath(QStringLiteral("build.log")));
+        build.start(QStringLiteral("dpkg-buildpackage"), {QStringLiteral("-us"), QStringLiteral("-uc"), QStringLiteral("-b")});
+        const bool built = build.waitForFinished(600000) && build.exitStatus() == QProcess::NormalExit && build.exitCode() == 0;
+        QFile log(m_work.filePath(QStringLiteral("build.log")));
+        QVERIFY2(built, log.open(QIODevice::ReadOnly) ? log.readAll().right(6000).constData() : "no log");
 
         const QString arch = run(QStringLiteral("dpkg"), {QStringLiteral("--print-architecture")}).out.trimmed();
-        m_deb = m_work.filePath(QStringLiteral("out/omenwick_%1_%2.deb").arg(QStringLiteral(OMENWICK_VERSION), arch));
-        QVERIFY2(QFileInfo::exists(m_deb), qPrintable(cpack.out));
+        m_deb = m_work.filePath(QStringLiteral("src/omenwick_%1_%2.deb").arg(QStringLiteral(OMENWICK_VERSION), arch));
+        m_changes = m_work.filePath(QStringLiteral("src/omenwick_%1_%2.changes").arg(QStringLiteral(OMENWICK_VERSION), arch));
+        QVERIFY2(QFileInfo::exists(m_deb), qPrintable(m_deb));
 
         // An empty dpkg database makes a root of its own.
         for (const char *folder : {"var/lib/dpkg/info", "var/lib/dpkg/updates", "var/lib/dpkg/triggers", "var/log"})
@@ -124,15 +132,30 @@ private slots:
     // refuse the package for, missing hardening among them.
     void lintianFindsNothing()
     {
-        const Run lintian = run(QStringLiteral("lintian"), {QStringLiteral("--no-tag-display-limit"), m_deb});
+        // --tag-display-limit 0: every tag, on lintian old and new.
+        const Run lintian = run(QStringLiteral("lintian"), {QStringLiteral("--pedantic"), QStringLiteral("--tag-display-limit"),
+                                                            QStringLiteral("0"), m_changes});
         static const QRegularExpression serious(QStringLiteral("^[EWX]: .*$"), QRegularExpression::MultilineOption);
-        QVERIFY2(!serious.match(lintian.out).hasMatch(), qPrintable(lintian.out));
+        QStringList found;
+        for (auto it = serious.globalMatch(lintian.out); it.hasNext();)
+            found << it.next().captured();
+        // AppStream 1.0 fails a metainfo without a homepage, and lintian on
+        // Debian 13 says so. None is known: that alone may stand.
+        if (found.size() == 1 && found.first().contains(QStringLiteral("appstream-metadata-validation-failed"))) {
+            const Run validate = run(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                                                                      QDir(root()).filePath(QStringLiteral("usr/share/metainfo/" OMENWICK_APP_ID ".metainfo.xml"))});
+            static const QRegularExpression problem(QStringLiteral("^[EW]: (?!.*url-homepage-missing).*$"), QRegularExpression::MultilineOption);
+            QVERIFY2(validate.out.contains(QStringLiteral("url-homepage-missing")) && !problem.match(validate.out).hasMatch(),
+                     qPrintable(validate.out));
+            found.clear();
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(lintian.out));
         QVERIFY2(lintian.exitCode == 0, qPrintable(lintian.out));
     }
 
     // Debian's hardening in both programs. Fortify can only show in a
     // program with a call whose buffer the compiler could size: the viewer
-    // has one, so the flag is in the build (not in the sanitizer build's).
+    // has one, so the flag is in the package's build.
     void programsAreHardened()
     {
         int fortified = 0;
@@ -147,7 +170,18 @@ private slots:
                 QVERIFY2(check.out.contains(QStringLiteral("Fortify Source functions: no, only unprotected functions found")),
                          qPrintable(check.out));
         }
-        QCOMPARE(fortified > 0, bool(OMENWICK_FORTIFY));
+        QVERIFY(fortified > 0);
+    }
+
+    // The programs find their libraries where the system keeps them.
+    void programsHaveNoRunpath()
+    {
+        for (const char *program : {"usr/bin/omenwick", "usr/bin/omenwick-help"}) {
+            const Run dynamic = run(QStringLiteral("readelf"), {QStringLiteral("-d"), QDir(root()).filePath(QLatin1String(program))});
+            QCOMPARE(dynamic.exitCode, 0);
+            QVERIFY2(!dynamic.out.contains(QStringLiteral("RUNPATH")) && !dynamic.out.contains(QStringLiteral("RPATH")),
+                     qPrintable(dynamic.out));
+        }
     }
 
     void fields_data()
@@ -158,15 +192,19 @@ private slots:
         QTest::newRow("version") << "Version" << QStringLiteral("^%1$").arg(QRegularExpression::escape(QStringLiteral(OMENWICK_VERSION)));
         QTest::newRow("section") << "Section" << "^misc$";
         // From the programs' shared libraries, and libcups, which they load
-        // only at the first print.
+        // only at the first print; Debian 13 names the libraries of the
+        // 64-bit time_t with t64, which dpkg-shlibdeps knows.
         for (const char *library : {"libc6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libcups2",
                                     "fonts-liberation"})
-            QTest::addRow("depends on %s", library) << "Depends" << QStringLiteral("(^|, )%1( \\(|,|$)").arg(QLatin1String(library));
-        QTest::newRow("maintainer") << "Maintainer" << QStringLiteral("^%1$").arg(QRegularExpression::escape(Maintainer));
-        // Only where the build was told one.
-        QTest::newRow("homepage") << "Homepage" << QStringLiteral("^%1$").arg(QRegularExpression::escape(QStringLiteral(OMENWICK_HOMEPAGE)));
+            QTest::addRow("depends on %s", library) << "Depends" << QStringLiteral("(^|, |\\| )%1(t64)?( \\(|,| \\||$)").arg(QLatin1String(library));
+        QTest::newRow("maintainer") << "Maintainer"
+                                    << QStringLiteral("^%1$").arg(QRegularExpression::escape(sourceText("debian/control", QStringLiteral("^Maintainer: (.+)$"))));
+        QTest::newRow("no placeholder maintainer") << "Maintainer" << QStringLiteral("^(?!.*YOUR (NAME|MAIL))[^<>]+ <[^<>@ ]+@[^<>@ ]+>$");
+        // None is known, and none is invented.
+        QTest::newRow("homepage") << "Homepage" << QStringLiteral("^$");
         QTest::newRow("summary") << "Description"
-                                 << QStringLiteral("^%1\\n").arg(QRegularExpression::escape(metainfo(QStringLiteral("<summary>([^<]+)<"))));
+                                 << QStringLiteral("^%1\\n").arg(QRegularExpression::escape(sourceText(
+                                        "resources/" OMENWICK_APP_ID ".metainfo.xml", QStringLiteral("<summary>([^<]+)<"))).toLower());
     }
     void fields()
     {
