@@ -345,9 +345,9 @@ void tst_MainWindow::optionsMenuOpensAboutAtItsPoint()
             if (choose == "A") {
                 QTest::keyClick(menu, Qt::Key_A);
             } else {
-                // Onto the item first, as a hand goes: since Qt 6.8 a menu
-                // takes a click where the pointer has not moved since it
-                // opened for a stray one and closes.
+                // Onto the item, then the click, as a hand goes: since Qt 6.8
+                // a menu closes on a click unless the pointer has moved since
+                // it opened, from where it was then (see the button's click).
                 QTest::mouseMove(menu->windowHandle(), item.center());
                 QTest::mouseClick(menu->windowHandle(), choose == "left" ? Qt::LeftButton : Qt::RightButton, {},
                                   item.center());
@@ -359,7 +359,8 @@ void tst_MainWindow::optionsMenuOpensAboutAtItsPoint()
         }
     });
     poll.start();
-    QTest::mouseClick(form->OptionBtn, Qt::LeftButton);
+    // Through the window, so the pointer is known to be on the button.
+    QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, form->OptionBtn->geometry().center());
     QTRY_VERIFY(!aboutText.isEmpty());
     // Up and left of the button's corner by the frame: 4 pixels, and 23 for the title bar.
     QCOMPARE(menuAt, form->mapToGlobal(form->OptionBtn->pos()) - QPoint(4, 23));
