@@ -48,7 +48,10 @@ namespace {
 const QString WindowTitle = QStringLiteral("Omenwick Help");
 
 // Headings in the program's maroon (128, 0, 64); links in a dark teal that
-// reads as a link without competing with the headings.
+// reads as a link without competing with the headings. Every table cell has
+// a border of its own, as Qt 6.8 draws a collapsed border only round such a
+// cell, and a line of 17 pixels, the font's with its line gap, which Qt 6.8
+// no longer adds: the grid and its rows are the same on every Qt.
 const QString PageStyle = QStringLiteral(R"(
 body { color: #202020; }
 h1 { color: #800040; font-size: 16pt; font-weight: 600; margin-top: 2px; margin-bottom: 10px; }
@@ -63,6 +66,7 @@ h2.seealso { color: #800040; font-size: 9pt; font-weight: 600; margin-top: 4px; 
 p.seealsolink { font-size: 9pt; margin-left: 12px; margin-top: 0px; margin-bottom: 3px; line-height: 100%; }
 span.mark { color: #800040; }
 table.sums { border-color: #dcc6d1; border-style: solid; border-collapse: collapse; margin-top: 4px; margin-bottom: 10px; }
+table.sums th, table.sums td { border-width: 1px; border-style: solid; border-color: #dcc6d1; line-height: 17px; }
 table.sums th { background-color: #f4e8ee; color: #800040; font-weight: 600; text-align: left; padding: 2px 10px; }
 table.sums td { padding: 2px 10px; }
 )");

@@ -6,6 +6,7 @@
 #include "helpviewer/PageAccessible.h"
 
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextTable>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -547,6 +549,72 @@ private slots:
         QVERIFY(block.blockFormat().headingLevel() > 0);
         for (auto it = block.begin(); !it.atEnd(); ++it)
             QCOMPARE(it.fragment().charFormat().font().pointSizeF(), points);
+    }
+
+    // A table has a line round every cell, and its rows stand a line of text
+    // with its padding apart, at any zoom: Qt 6.8 draws a collapsed border
+    // only round a cell with a border of its own, and its lines of text lost
+    // the font's line gap.
+    void tablesKeepTheirGrid_data()
+    {
+        QTest::addColumn<int>("zoom");
+        QTest::newRow("100%") << 100;
+        QTest::newRow("200%") << 200;
+    }
+    void tablesKeepTheirGrid()
+    {
+        QFETCH(int, zoom);
+        const QString folder = m_data.filePath(QStringLiteral("table"));
+        QDir().mkpath(folder);
+        // As the help file writes its tables; small enough to be seen whole.
+        writeFile(folder + QStringLiteral("/OMENWICK.HLP"),
+                  "@omenwick-help 1\n@topic contents Sums\n"
+                  "<table class=\"sums\" cellspacing=\"0\" cellpadding=\"0\" border=\"1\">\n"
+                  "<tr><th>Total</th><th>Ways</th></tr>\n"
+                  "<tr><td align=\"right\">3</td><td align=\"right\">1</td></tr>\n"
+                  "<tr><td align=\"right\">10</td><td align=\"right\">27</td></tr>\n"
+                  "</table>\n<p>After the table.</p>\n");
+        HelpWindow window({folder});
+        window.handle(Request{Command::Contents, 0, QStringLiteral("OMENWICK.HLP")});
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.browser()->setZoom(zoom);
+        const QImage shot = window.browser()->viewport()->grab().toImage();
+        const qreal scale = shot.devicePixelRatio();
+
+        // The table is where the border's colour is; its lines run right
+        // across it. Where each starts, in the page's pixels.
+        const QRgb border = qRgb(0xdc, 0xc6, 0xd1);
+        QRect table;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.pixel(x, y) == border)
+                    table |= QRect(x, y, 1, 1);
+        QVERIFY2(!table.isEmpty(), "no line of the table's to be seen");
+        QVERIFY2(table.right() < shot.width() - 1 && table.bottom() < shot.height() - 1, "the table is not wholly in view");
+        const auto lines = [&](bool across) {
+            QList<qreal> starts;
+            const int count = across ? table.height() : table.width(), length = across ? table.width() : table.height();
+            bool inLine = false;
+            for (int i = 0; i < count; ++i) {
+                int inked = 0;
+                for (int j = 0; j < length; ++j)
+                    inked += (across ? shot.pixel(table.left() + j, table.top() + i)
+                                     : shot.pixel(table.left() + i, table.top() + j)) == border;
+                const bool line = inked >= length * 9 / 10;
+                if (line && !inLine)
+                    starts << i / scale;
+                inLine = line;
+            }
+            return starts;
+        };
+        const QList<qreal> rows = lines(true), columns = lines(false);
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(columns.size(), 3);
+        // A row: its line of 17 pixels, 2 of padding above and below, and the
+        // line between it and the next, at 100%.
+        for (int row = 0; row + 1 < rows.size(); ++row)
+            QVERIFY2(qAbs(rows[row + 1] - rows[row] - 22.0 * zoom / 100) < 1,
+                     qPrintable(QStringLiteral("row %1 is %2 pixels high").arg(row).arg(rows[row + 1] - rows[row])));
     }
 
     // Ctrl+plus, Ctrl+minus, Ctrl+0 and Ctrl+wheel step through the sizes,

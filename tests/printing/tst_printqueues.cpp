@@ -29,10 +29,12 @@ const PrintQueue &queueNamed(const QString &name)
     return queues.first();
 }
 
-// Points to pixels at 300 dpi.
+constexpr double PixelsPerPoint = 300.0 / 72;
+
+// Points to whole pixels at 300 dpi.
 constexpr int px(double points)
 {
-    return int(points * 300 / 72 + 0.5);
+    return int(points * PixelsPerPoint + 0.5);
 }
 
 } // namespace
@@ -99,32 +101,32 @@ void tst_PrintQueues::pageAsItComesOut_data()
     QTest::addColumn<QString>("queue");
     QTest::addColumn<QStringList>("options"); // the user's lpoptions
     QTest::addColumn<QSize>("sheet");         // the paper as it comes out, upright, in pixels
-    QTest::addColumn<QRect>("printable");     // the printable area on the page as drawn
+    QTest::addColumn<QRectF>("printable");    // the printable area on the page as drawn, in points
 
     const QSize letter(px(612), px(792)), a4(px(595), px(842));
     // cups-filters' PDF printer: a quarter inch at the sides, half an inch
     // top and bottom; cups-pdf: none; the PostScript printer: 12 points.
     QTest::newRow("Letter queue") << "Letter" << QStringList() << letter
-                                  << QRect(QPoint(px(18), px(36)), QPoint(px(594), px(756)));
-    QTest::newRow("cups-pdf, A4 by its PPD") << "CupsPdf" << QStringList() << a4 << QRect(QPoint(0, 0), a4);
+                                  << QRectF(QPointF(18, 36), QPointF(594, 756));
+    QTest::newRow("cups-pdf, A4 by its PPD") << "CupsPdf" << QStringList() << a4 << QRectF(0, 0, 595, 842);
     QTest::newRow("Generic PostScript set to A4") << "PostScript" << QStringList() << a4
-                                                  << QRect(QPoint(px(12), px(12)), QPoint(px(583), px(830)));
+                                                  << QRectF(QPointF(12, 12), QPointF(583, 830));
     QTest::newRow("Letter queue, the user's A4") << "Letter" << QStringList{"media=A4"} << a4
-                                                 << QRect(QPoint(px(18), px(36)), QPoint(px(577), px(806)));
+                                                 << QRectF(QPointF(18, 36), QPointF(577, 806));
     QTest::newRow("Letter queue, the user's IPP name for A4") << "Letter" << QStringList{"media=iso_a4_210x297mm"} << a4
-                                                              << QRect(QPoint(px(18), px(36)), QPoint(px(577), px(806)));
+                                                              << QRectF(QPointF(18, 36), QPointF(577, 806));
     QTest::newRow("Letter queue, the user's envelope by its PPD name") << "Letter" << QStringList{"PageSize=Env10"}
                                                                        << QSize(px(297), px(684))
-                                                                       << QRect(QPoint(px(18), px(36)), QPoint(px(279), px(648)));
+                                                                       << QRectF(QPointF(18, 36), QPointF(279, 648));
     // Turned a quarter to the left: the sheet's bottom margin is the page's left.
-    const QRect sideways(QPoint(px(36), px(18)), QPoint(px(756), px(594)));
+    const QRectF sideways(QPointF(36, 18), QPointF(756, 594));
     QTest::newRow("Letter queue, landscape") << "Letter" << QStringList{"landscape"} << letter << sideways;
     QTest::newRow("Letter queue, orientation-requested=4") << "Letter" << QStringList{"orientation-requested=4"} << letter
                                                            << sideways;
     // Shorter than the reading's text: it ends at the printable area's bottom.
     QTest::newRow("Letter queue, the user's envelope, landscape")
         << "Letter" << QStringList{"media=Env10", "landscape"} << QSize(px(297), px(684))
-        << QRect(QPoint(px(36), px(18)), QPoint(px(648), px(279)));
+        << QRectF(QPointF(36, 18), QPointF(648, 279));
 }
 
 void tst_PrintQueues::pageAsItComesOut()
@@ -132,11 +134,22 @@ void tst_PrintQueues::pageAsItComesOut()
     QFETCH(QString, queue);
     QFETCH(QStringList, options);
     QFETCH(QSize, sheet);
-    QFETCH(QRect, printable);
+    QFETCH(QRectF, printable);
     const PrintQueue &q = queueNamed(queue);
     QVERIFY(cups->setDefault(queue));
     QVERIFY(cups->setUserOptions(queue, options));
     const bool upright = printable.width() < printable.height();
+    // Where the points put the printable area, in pixels. Qt measures the
+    // paper in whole points (A4 is 595 x 842) and makes the area whole
+    // pixels on the page it draws, rounding either way (Qt 6.4 to the
+    // nearest, 6.8 down); pdftoppm and Ghostscript then place an edge within
+    // a pixel of where the page has it, on a sheet turned for landscape too.
+    const QRectF area(printable.topLeft() * PixelsPerPoint, printable.bottomRight() * PixelsPerPoint);
+    const QPoint corner = area.topLeft().toPoint(); // whole pixels here: the margins are
+    const auto near = [](QRect seen, QRect wanted) {
+        return qAbs(seen.left() - wanted.left()) <= 1 && qAbs(seen.top() - wanted.top()) <= 1
+            && qAbs(seen.right() - wanted.right()) <= 1 && qAbs(seen.bottom() - wanted.bottom()) <= 1;
+    };
 
     for (const QString &kind : {QStringLiteral("three cards"), QStringLiteral("dice")}) {
         QFile::remove(cups->output(q));
@@ -153,34 +166,34 @@ void tst_PrintQueues::pageAsItComesOut()
         QVERIFY2(qAbs(page.width() - expected.width()) <= 2 && qAbs(page.height() - expected.height()) <= 2,
                  qPrintable(QStringLiteral("%1: %2 x %3").arg(kind).arg(page.width()).arg(page.height())));
 
-        const auto near = [](QRect seen, QRect wanted) {
-            return qAbs(seen.left() - wanted.left()) <= 1 && qAbs(seen.top() - wanted.top()) <= 1
-                && qAbs(seen.right() - wanted.right()) <= 1 && qAbs(seen.bottom() - wanted.bottom()) <= 1;
-        };
         const auto show = [&](QRect r) {
-            return qPrintable(QStringLiteral("%1: (%2,%3)-(%4,%5) from the corner")
-                                  .arg(kind)
-                                  .arg(r.left() - printable.left())
-                                  .arg(r.top() - printable.top())
-                                  .arg(r.right() + 1 - printable.left())
-                                  .arg(r.bottom() + 1 - printable.top()));
+            return QStringLiteral("%1: (%2,%3)-(%4,%5) from the corner")
+                .arg(kind)
+                .arg(r.left() - corner.x())
+                .arg(r.top() - corner.y())
+                .arg(r.right() + 1 - corner.x())
+                .arg(r.bottom() + 1 - corner.y());
         };
         // Nothing beyond the printable area.
         const QRect all = inked(page, page.rect());
-        QVERIFY2(all.left() >= printable.left() - 1 && all.top() >= printable.top() - 1
-                     && all.right() <= printable.right() + 1 && all.bottom() <= printable.bottom() + 1,
-                 show(all));
+        QVERIFY2(all.left() >= corner.x() - 1 && all.top() >= corner.y() - 1 && all.right() < qCeil(area.right()) + 1
+                     && all.bottom() < qCeil(area.bottom()) + 1,
+                 qPrintable(show(all)));
         if (kind == QLatin1String("three cards")) {
             // Card slot 1 at its place from the printable area's corner.
-            const QRect slot(printable.topLeft() + QPoint(440, 43), printable.topLeft() + QPoint(661, 339));
-            const QRect seen = inked(page, QRect(slot.left() - 30, printable.top(), slot.width() + 60, 370));
-            QVERIFY2(near(seen, slot), show(seen));
+            const QRect slot(corner + QPoint(440, 43), corner + QPoint(661, 339));
+            const QRect seen = inked(page, QRect(slot.left() - 30, corner.y(), slot.width() + 60, 370));
+            QVERIFY2(near(seen, slot), qPrintable(show(seen)));
         } else {
             // The window's picture as large as the printable area allows,
-            // whole, from its corner.
-            const QSize size = FitToPage({368, 246}, printable.size());
+            // whole, from its corner: fitted to the area in whole pixels,
+            // whichever way Qt rounded it.
             const QRect seen = inked(page, page.rect());
-            QVERIFY2(near(seen, QRect(printable.topLeft(), size)), show(seen));
+            bool fitted = false;
+            for (const int width : {qFloor(area.width()), qCeil(area.width())})
+                for (const int height : {qFloor(area.height()), qCeil(area.height())})
+                    fitted = fitted || near(seen, QRect(corner, FitToPage({368, 246}, {width, height})));
+            QVERIFY2(fitted, qPrintable(show(seen)));
         }
     }
 }

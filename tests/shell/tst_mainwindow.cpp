@@ -328,9 +328,10 @@ void tst_MainWindow::optionsMenuOpensAboutAtItsPoint()
     QImage plain, selected;
     QRect item;
     QString aboutText;
-    auto *poll = new QTimer(this);
-    poll->setInterval(5);
-    connect(poll, &QTimer::timeout, this, [&] {
+    // After what it reads, so it goes first, also when a check below fails.
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] {
         if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()); menu && plain.isNull()) {
             menuAt = menu->pos();
             font = menu->font();
@@ -341,20 +342,26 @@ void tst_MainWindow::optionsMenuOpensAboutAtItsPoint()
             plain = menu->grab().toImage();
             menu->setActiveAction(about);
             selected = menu->grab().toImage();
-            if (choose == "A")
+            if (choose == "A") {
                 QTest::keyClick(menu, Qt::Key_A);
-            else
-                QTest::mouseClick(menu, choose == "left" ? Qt::LeftButton : Qt::RightButton, {}, item.center());
+            } else {
+                // Onto the item, then the click, as a hand goes: since Qt 6.8
+                // a menu closes on a click unless the pointer has moved since
+                // it opened, from where it was then (see the button's click).
+                QTest::mouseMove(menu->windowHandle(), item.center());
+                QTest::mouseClick(menu->windowHandle(), choose == "left" ? Qt::LeftButton : Qt::RightButton, {},
+                                  item.center());
+            }
         } else if (auto *box = qobject_cast<TMessageForm *>(QApplication::activeModalWidget())) {
             aboutText = box->Message->text();
-            poll->stop();
+            poll.stop();
             QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
         }
     });
-    poll->start();
-    QTest::mouseClick(form->OptionBtn, Qt::LeftButton);
+    poll.start();
+    // Through the window, so the pointer is known to be on the button.
+    QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, form->OptionBtn->geometry().center());
     QTRY_VERIFY(!aboutText.isEmpty());
-    delete poll;
     // Up and left of the button's corner by the frame: 4 pixels, and 23 for the title bar.
     QCOMPARE(menuAt, form->mapToGlobal(form->OptionBtn->pos()) - QPoint(4, 23));
     QCOMPARE(items, QStringList{QStringLiteral("&About")});
