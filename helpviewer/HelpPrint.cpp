@@ -347,7 +347,10 @@ void follow(QWidget *window, const QString &printer, int job, const QString &tit
                 continue;
             }
             ipp_attribute_t *state = Cups().ippFindAttribute(answer, "job-state", IPP_TAG_ENUM);
-            const int now = state ? Cups().ippGetInteger(state, 0) : IPP_JSTATE_PENDING;
+            // A job purged from the list without an end was cancelled.
+            const int now = Cups().cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND ? IPP_JSTATE_CANCELED
+                          : state                                               ? Cups().ippGetInteger(state, 0)
+                                                                                : IPP_JSTATE_PENDING;
             QString why;
             for (const char *name : {"job-printer-state-message", "job-state-message"})
                 if (ipp_attribute_t *text = Cups().ippFindAttribute(answer, name, IPP_TAG_TEXT); text && why.isEmpty())
@@ -376,14 +379,23 @@ public:
 
     void accept() override
     {
-        bool quiet = false;
-        if (!offTheWindowThread([&quiet](Clock &clock) { quiet = printSystemSilent(clock); }) || quiet) {
+        // Pressed again while the print system is asked: once is enough.
+        if (m_asking)
+            return;
+        m_asking = true;
+        const auto asked = qScopeGuard([this] { m_asking = false; });
+        // Owned by the work too: it may outlive this call.
+        auto quiet = std::make_shared<std::atomic<bool>>(false);
+        if (!offTheWindowThread([quiet](Clock &clock) { *quiet = printSystemSilent(clock); }) || *quiet) {
             silent = true;
             reject();
             return;
         }
         QPrintDialog::accept();
     }
+
+private:
+    bool m_asking = false;
 };
 
 void warn(QWidget *window, const QString &text)

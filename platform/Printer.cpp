@@ -685,13 +685,19 @@ private:
             if (m_told.contains(message))
                 return;
             m_told << message;
-            if (TMessageForm *box = openBox())
+            if (TMessageForm *box = openBox()) {
                 grow(box, m_told.join(QStringLiteral("\n\n")));
+                m_inBox = int(m_told.size());
+            }
             return;
         }
         m_telling = true;
-        m_told = {message};
-        Application->ShowException(message);
+        // What found no box open comes in the next.
+        for (QStringList next{message}; !next.isEmpty(); next = m_told.mid(m_inBox)) {
+            m_told = next;
+            m_inBox = int(next.size());
+            Application->ShowException(next.join(QStringLiteral("\n\n")));
+        }
         m_telling = false;
         m_told.clear();
     }
@@ -809,11 +815,16 @@ private:
         const Ipp response(Cups().cupsDoRequest(c.http.get(), request, "/jobs/"));
         if (!response)
             return std::nullopt;
+        JobNow now;
+        // Gone from the print system's list without an end: purged.
+        if (Cups().cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+            now.state = IPP_JSTATE_CANCELED;
+            return now;
+        }
         const auto text = [&](const char *name) {
             ipp_attribute_t *attr = Cups().ippFindAttribute(response.get(), name, IPP_TAG_TEXT);
             return attr ? withoutFullStop(QString::fromUtf8(Cups().ippGetString(attr, 0, nullptr))) : QString();
         };
-        JobNow now;
         if (ipp_attribute_t *state = Cups().ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM))
             now.state = ipp_jstate_t(Cups().ippGetInteger(state, 0));
         now.reason = text("job-printer-state-message");
@@ -846,7 +857,8 @@ private:
     QList<QThread *> m_threads;
     std::shared_ptr<std::atomic<bool>> m_ending = std::make_shared<std::atomic<bool>>(false);
     bool m_telling = false;
-    QStringList m_told;
+    QStringList m_told; // in the box that is open, or to come
+    int m_inBox = 0;
 };
 
 } // namespace

@@ -379,7 +379,7 @@ bool PrivateCups::startQueue(const QString &queue) const
 bool PrivateCups::cancelAll() const
 {
     QProcess tool;
-    tool.start(QStringLiteral("cancel"), {QStringLiteral("-a"), QStringLiteral("-x")});
+    tool.start(QStringLiteral("cancel"), {QStringLiteral("-a")});
     return tool.waitForFinished(10000) && tool.exitCode() == 0;
 }
 

@@ -205,9 +205,9 @@ void tst_PrintJobs::failuresReported()
     } else if (failure == QLatin1String("unknown paper")) {
         QVERIFY(cups->setUserOptions(QStringLiteral("PDF"), {QStringLiteral("media=Bogus")}));
     } else if (failure == QLatin1String("spool full")) {
-        // A driver of the scheduler's own: no PPD has to pass the limit.
-        empty = std::make_unique<PrivateCups>(
-            QList<PrintQueue>{{QStringLiteral("PDF"), 0, false, PrintQueue::PostScript}}, "MaxRequestSize 1k");
+        // A raw queue: no PPD has to pass the limit on its way in.
+        empty = std::make_unique<PrivateCups>(QList<PrintQueue>{{QStringLiteral("PDF"), 0, false, PrintQueue::Raw}},
+                                              "MaxRequestSize 8000");
         QVERIFY2(empty->ok(), qPrintable(empty->error()));
         empty->usePrivately();
     } else {
