@@ -49,6 +49,7 @@ namespace {
     X(cupsUser) \
     X(httpClose) \
     X(httpConnect2) \
+    X(httpGetStatus) \
     X(httpSetTimeout) \
     X(ippAddString) \
     X(ippAddStrings) \
@@ -593,6 +594,16 @@ private:
     std::unique_ptr<PageDevice> m_device;
 };
 
+// Whether the print system answers on a connection of its own.
+bool stillAnswers(const Connection &c)
+{
+    Connection again(c.keepWaiting);
+    if (!again.open())
+        return false;
+    const Ipp answer(Cups().cupsDoRequest(again.http.get(), Cups().ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/"));
+    return answer && !again.silent;
+}
+
 int handOver(Connection &c, const Paper &paper, const QByteArray &file, const QString &jobName)
 {
     cups_option_t options[2];
@@ -607,14 +618,20 @@ int handOver(Connection &c, const Paper &paper, const QByteArray &file, const QS
         throw Exception(noAnswer);
     if (job <= 0) {
         const ipp_status_t status = Cups().cupsLastError();
-        if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL)
-            throw Exception(wentAway);
-        // CUPS answers a page it has no room for with HTTP's words.
-        if (status == IPP_STATUS_ERROR_REQUEST_ENTITY || status == IPP_STATUS_ERROR_REQUEST_VALUE
-            || qstrcmp(Cups().cupsLastErrorString(), "Request Entity Too Large") == 0)
+        // CUPS answers a page it has no room for with HTTP's words, and may
+        // close the connection before the page is all sent.
+        const bool tooLarge = Cups().httpGetStatus(c.http.get()) == HTTP_STATUS_REQUEST_TOO_LARGE
+            || status == IPP_STATUS_ERROR_REQUEST_ENTITY || status == IPP_STATUS_ERROR_REQUEST_VALUE
+            || qstrcmp(Cups().cupsLastErrorString(), "Request Entity Too Large") == 0;
+        // A connection broken while the page went, by a print system that
+        // still answers: it would not take that much.
+        const bool broken = status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL;
+        if (tooLarge || (broken && stillAnswers(c)))
             throw Exception(QStringLiteral("The printer \"%1\" did not take the page: the print system has no room for "
                                            "it (its spool folder is full, or it takes no pages this large)")
                                 .arg(QString::fromUtf8(paper.queue)));
+        if (broken)
+            throw Exception(wentAway);
         throw Exception(QStringLiteral("The printer \"%1\" did not take the page: %2")
                             .arg(QString::fromUtf8(paper.queue), lastCupsError()));
     }
