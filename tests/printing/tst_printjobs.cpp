@@ -418,6 +418,7 @@ void tst_PrintJobs::printSystemSilent()
         const qint64 took = waited.elapsed();
         paint.stop();
         cups->thaw();
+        qInfo("the message after %lld ms", took);
         QCOMPARE(bench.errors, QStringList{QStringLiteral("The print system does not answer.")});
         QVERIFY2(took < 11000, qPrintable(QString::number(took)));
         // Served throughout, not only at the end.
