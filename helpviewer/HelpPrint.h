@@ -15,9 +15,10 @@ class HelpBrowser;
 // the page's normal text size whatever the zoom: the topic's title at the
 // head of each page and its number at the foot. Pages first to last
 // (counted from 1, 0 for the end) of the laid-out topic; returns the number
-// it laid out, or -1 when the device cannot be painted on.
+// it laid out, or -1 when the device cannot be painted on. `handingOver`
+// runs once the pages are drawn, before a printer takes them.
 int printTopic(const QTextDocument &topic, const QString &title, int zoom, QPagedPaintDevice &device,
-               int first = 1, int last = 0);
+               int first = 1, int last = 0, const std::function<void()> &handingOver = {});
 
 // Print (Ctrl+P): the topic shown, through the standard print dialog, on
 // the printer chosen there and in that printer's paper. The action is also

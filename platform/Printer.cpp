@@ -1,8 +1,10 @@
 #include "platform/Printer.h"
 
 #include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/NewBtn.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -23,6 +25,7 @@
 #include <cups/cups.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <memory>
 #include <optional>
 #include <unistd.h>
@@ -46,6 +49,7 @@ namespace {
     X(cupsUser) \
     X(httpClose) \
     X(httpConnect2) \
+    X(httpGetStatus) \
     X(httpSetTimeout) \
     X(ippAddString) \
     X(ippAddStrings) \
@@ -107,6 +111,8 @@ struct HttpDeleter {
 int resolutionOverride = 0;
 QPaintDevice *pageDevice = nullptr;
 std::function<void(PrintStep)> stepHook;
+// What the pages printed now are, for the words about their jobs later.
+QString printedAs = QStringLiteral("page");
 
 void reached(PrintStep step)
 {
@@ -123,6 +129,12 @@ constexpr auto lookEvery = std::chrono::milliseconds(250);
 
 const QString noAnswer = QStringLiteral("The print system does not answer");
 const QString wentAway = QStringLiteral("The print system stopped answering; the page may not have printed");
+
+// A queue's name may hold any letters; in a URI they are percent-encoded.
+QByteArray printerUri(const QByteArray &queue)
+{
+    return "ipp://localhost/printers/" + queue.toPercentEncoding();
+}
 
 [[noreturn]] void raiseNotValid()
 {
@@ -235,6 +247,23 @@ QByteArray optionOf(const cups_dest_t *dest, const char *name)
     return value ? QByteArray(value) : QByteArray();
 }
 
+// The paper of the user's locale (LC_PAPER), as lp and the drivers take it
+// where the queue names none.
+MediaSize localePaper()
+{
+    union {
+        const char *string;
+        unsigned word;
+    } width{nl_langinfo(_NL_PAPER_WIDTH)}, height{nl_langinfo(_NL_PAPER_HEIGHT)};
+    if (width.word < 50 || height.word < 50 || width.word > 2000 || height.word > 2000)
+        return {21000, 29700};
+    // Whole millimetres: Letter is 216 x 279 there.
+    const int w = int(width.word) * 100, h = int(height.word) * 100;
+    if (pwg_media_t *size = Cups().pwgMediaForSize(w, h))
+        return {size->width, size->length};
+    return {w, h};
+}
+
 // The paper the job will print on: the user's lpoptions for the printer
 // first, then the queue's own default; with that paper's printable area as
 // the queue lists it.
@@ -249,22 +278,40 @@ Paper paperOf(Connection &c)
     paper.server = Cups().cupsServer();
     paper.queue = dest->name;
 
-    ipp_t *request = Cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    const QByteArray uri = "ipp://localhost/printers/" + paper.queue;
-    Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.constData());
-    static const char *const wanted[] = {"media-default", "media-col-default", "media-col-database",
-                                         "printer-resolution-default", "orientation-requested-default"};
-    Cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                         int(std::size(wanted)), nullptr, wanted);
-    const Ipp attrs(Cups().cupsDoRequest(c.http.get(), request, "/"));
-    if (c.silent)
-        throw Exception(noAnswer);
-    if (!attrs || Cups().cupsLastError() > IPP_STATUS_OK_CONFLICTING)
-        raiseNotValid();
+    const auto attributesOf = [&](const QByteArray &queue) {
+        ipp_t *request = Cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri(queue).constData());
+        static const char *const wanted[] = {"media-default", "media-col-default", "media-col-database",
+                                             "printer-resolution-default", "orientation-requested-default",
+                                             "printer-type", "member-names"};
+        Cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                             int(std::size(wanted)), nullptr, wanted);
+        Ipp attrs(Cups().cupsDoRequest(c.http.get(), request, "/"));
+        if (c.silent)
+            throw Exception(noAnswer);
+        if (!attrs || Cups().cupsLastError() > IPP_STATUS_OK_CONFLICTING)
+            raiseNotValid();
+        return attrs;
+    };
+    const Ipp attrs = attributesOf(paper.queue);
+    // A class has no paper of its own; the paper its first member lists
+    // says how much of the sheet a page may fill.
+    ipp_t *papers = attrs.get();
+    Ipp member;
+    bool ownDefault = true;
+    if (ipp_attribute_t *type = Cups().ippFindAttribute(attrs.get(), "printer-type", IPP_TAG_ENUM);
+        type && (Cups().ippGetInteger(type, 0) & CUPS_PRINTER_CLASS)) {
+        ownDefault = false;
+        if (ipp_attribute_t *names = Cups().ippFindAttribute(attrs.get(), "member-names", IPP_TAG_NAME);
+            names && Cups().ippGetCount(names) > 0) {
+            member = attributesOf(Cups().ippGetString(names, 0, nullptr));
+            papers = member.get();
+        }
+    }
 
     if (resolutionOverride > 0) {
         paper.resolution = resolutionOverride;
-    } else if (ipp_attribute_t *attr = Cups().ippFindAttribute(attrs.get(), "printer-resolution-default", IPP_TAG_RESOLUTION)) {
+    } else if (ipp_attribute_t *attr = Cups().ippFindAttribute(papers, "printer-resolution-default", IPP_TAG_RESOLUTION)) {
         ipp_res_t units;
         int yres = 0;
         int xres = Cups().ippGetResolution(attr, 0, &yres, &units);
@@ -278,13 +325,16 @@ Paper paperOf(Connection &c)
     // listed twice, borderless too: the one with margins is what a page
     // without a borderless choice prints on.
     QList<MediaSize> sizes;
-    if (ipp_attribute_t *db = Cups().ippFindAttribute(attrs.get(), "media-col-database", IPP_TAG_BEGIN_COLLECTION))
+    if (ipp_attribute_t *db = Cups().ippFindAttribute(papers, "media-col-database", IPP_TAG_BEGIN_COLLECTION))
         for (int i = 0; i < Cups().ippGetCount(db); ++i)
             sizes << mediaOf(Cups().ippGetCollection(db, i));
     const MediaSize queueDefault = [&] {
-        ipp_attribute_t *attr = Cups().ippFindAttribute(attrs.get(), "media-col-default", IPP_TAG_BEGIN_COLLECTION);
+        ipp_attribute_t *attr = ownDefault ? Cups().ippFindAttribute(attrs.get(), "media-col-default", IPP_TAG_BEGIN_COLLECTION)
+                                           : nullptr;
         return attr ? mediaOf(Cups().ippGetCollection(attr, 0)) : MediaSize{};
     }();
+    // A raw queue lists no paper at all: any size is the sheet as it is.
+    const bool anySize = sizes.isEmpty() && !queueDefault.valid();
     const auto listed = [&](int width, int length) -> std::optional<MediaSize> {
         // Sizes from points and from millimetres differ by a few hundredths.
         constexpr int near = 100;
@@ -311,7 +361,9 @@ Paper paperOf(Connection &c)
     MediaSize media;
     if (!chosen.isEmpty()) {
         pwg_media_t *size = sizeNamed(chosen);
-        const std::optional<MediaSize> found = size ? listed(size->width, size->length) : std::nullopt;
+        std::optional<MediaSize> found = size ? listed(size->width, size->length) : std::nullopt;
+        if (!found && size && anySize)
+            found = MediaSize{size->width, size->length};
         if (!found)
             throw Exception(QStringLiteral("The printer \"%1\" has no paper called \"%2\"")
                                 .arg(QString::fromUtf8(paper.queue), QString::fromUtf8(chosen)));
@@ -319,6 +371,10 @@ Paper paperOf(Connection &c)
         paper.media = size->pwg;
     } else if (queueDefault.valid()) {
         media = queueDefault;
+    } else if (!ownDefault || anySize) {
+        // What lp prints on there: the locale's paper.
+        const MediaSize local = localePaper();
+        media = listed(local.width, local.length).value_or(local);
     } else {
         ipp_attribute_t *attr = Cups().ippFindAttribute(attrs.get(), "media-default", IPP_TAG_ZERO);
         const QByteArray name = attr ? Cups().ippGetString(attr, 0, nullptr) : "";
@@ -342,7 +398,7 @@ Paper paperOf(Connection &c)
         && landscape != "off")
         turn = "4";
     if (turn.isEmpty())
-        if (ipp_attribute_t *attr = Cups().ippFindAttribute(attrs.get(), "orientation-requested-default", IPP_TAG_ENUM))
+        if (ipp_attribute_t *attr = Cups().ippFindAttribute(papers, "orientation-requested-default", IPP_TAG_ENUM))
             turn = QByteArray::number(Cups().ippGetInteger(attr, 0));
     const bool sideways = turn == "4" || turn == "5";
     if (sideways || turn == "6")
@@ -353,12 +409,15 @@ Paper paperOf(Connection &c)
     const QPageSize size(QSizeF(mm(media.width), mm(media.length)), QPageSize::Millimeter);
     const QMarginsF upright(mm(media.left), mm(media.top), mm(media.right), mm(media.bottom));
     // Landscape turns the page a quarter to the left on the sheet: the
-    // sheet's bottom edge is the page's left; reverse landscape the other way.
+    // sheet's bottom edge is the page's left; reverse landscape the other
+    // way; reverse portrait turns it upside down.
     QMarginsF margins = upright;
     if (turn == "4")
         margins = QMarginsF(upright.bottom(), upright.left(), upright.top(), upright.right());
     else if (turn == "5")
         margins = QMarginsF(upright.top(), upright.right(), upright.bottom(), upright.left());
+    else if (turn == "6")
+        margins = QMarginsF(upright.right(), upright.bottom(), upright.left(), upright.top());
     paper.layout = QPageLayout(size, sideways ? QPageLayout::Landscape : QPageLayout::Portrait, margins,
                                QPageLayout::Millimeter);
     return paper;
@@ -415,16 +474,54 @@ R onPrintThread(std::function<R(Connection &)> call)
     return std::move(*shared->result);
 }
 
+// The temporary folder as the user set it. Qt's own answer is the folder's
+// canonical path, which is empty for one that does not exist: a page file
+// opened there would land in the current folder, or in "/".
+QString temporaryFolder()
+{
+    const QString set = qEnvironmentVariable("TMPDIR");
+    return set.isEmpty() ? QStringLiteral("/tmp") : QDir::cleanPath(set);
+}
+
+// Writes straight to the file's descriptor and keeps the reason a write
+// failed: QFile tells a full disk only as a short write.
+class PageDevice : public QIODevice {
+public:
+    explicit PageDevice(int fd) : m_fd(fd) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    int failure() const { return m_errno; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        qint64 done = 0;
+        while (done < size && m_errno == 0) {
+            const ssize_t n = ::write(m_fd, data + done, size_t(size - done));
+            if (n > 0)
+                done += n;
+            else if (n == 0)
+                m_errno = ENOSPC;
+            else if (errno != EINTR)
+                m_errno = errno;
+        }
+        return m_errno == 0 ? done : -1;
+    }
+
+private:
+    int m_fd;
+    int m_errno = 0;
+};
+
 // The page's file: in the temporary folder, but nameless from the start, so
 // that nothing is left there whatever becomes of the program. libcups reads
 // it by its descriptor's name.
 class PageFile {
 public:
-    PageFile()
+    PageFile() : m_folder(temporaryFolder())
     {
-        const QByteArray folder = QFile::encodeName(QDir::tempPath());
+        const QByteArray folder = QFile::encodeName(m_folder);
         m_fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (m_fd < 0) {
+        if (m_fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
             // A file system without nameless files: named for a moment only.
             QByteArray name = folder + "/omenwick-XXXXXX";
             m_fd = ::mkostemp(name.data(), O_CLOEXEC);
@@ -433,26 +530,26 @@ public:
         }
         if (m_fd < 0)
             fail(errno);
-        m_file.open(m_fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::DontCloseHandle);
+        m_device = std::make_unique<PageDevice>(m_fd);
     }
     ~PageFile()
     {
-        m_file.close();
+        m_device.reset();
         if (m_fd >= 0)
             ::close(m_fd);
     }
     PageFile(const PageFile &) = delete;
     PageFile &operator=(const PageFile &) = delete;
 
-    QIODevice *device() { return &m_file; }
+    QIODevice *device() { return m_device.get(); }
     QByteArray path() const { return "/proc/self/fd/" + QByteArray::number(m_fd); }
 
     // Whether the whole page reached the disk; a short or failed write is
     // the folder's fault, not the printer's.
     void check()
     {
-        if (m_file.error() != QFileDevice::NoError)
-            fail(m_file.errorString());
+        if (m_device->failure())
+            fail(m_device->failure());
         char tail[32] = {};
         const off_t size = ::lseek(m_fd, 0, SEEK_END);
         if (size < qint64(sizeof tail) || ::pread(m_fd, tail, sizeof tail, size - off_t(sizeof tail)) != off_t(sizeof tail)
@@ -463,20 +560,49 @@ public:
     }
 
 private:
-    [[noreturn]] static void fail(int code) { fail(QString::fromLocal8Bit(std::strerror(code))); }
-    [[noreturn]] static void fail(QString reason)
+    [[noreturn]] void fail(int code) const { fail(inPlainWords(code)); }
+    [[noreturn]] void fail(const QString &reason) const
     {
-        reason = withoutFullStop(reason);
-        for (const int full : {ENOSPC, EDQUOT})
-            if (reason == QString::fromLocal8Bit(std::strerror(full)))
-                reason = QStringLiteral("the disk is full");
         throw Exception(QStringLiteral("The page could not be written in the folder \"%1\": %2")
-                            .arg(QDir::toNativeSeparators(QDir::tempPath()), reason));
+                            .arg(QDir::toNativeSeparators(m_folder), withoutFullStop(reason)));
+    }
+    static QString inPlainWords(int code)
+    {
+        switch (code) {
+        case ENOENT:
+            return QStringLiteral("the folder does not exist");
+        case ENOTDIR:
+            return QStringLiteral("it is not a folder");
+        case EACCES:
+        case EPERM:
+            return QStringLiteral("you may not write there");
+        case ENOSPC:
+            return QStringLiteral("the disk is full");
+        case EDQUOT:
+            return QStringLiteral("your disk quota is used up");
+        case EROFS:
+            return QStringLiteral("the disk can only be read");
+        case EFBIG:
+            return QStringLiteral("the page is larger than the system lets this program write");
+        default:
+            return QString::fromLocal8Bit(std::strerror(code));
+        }
     }
 
+    QString m_folder;
     int m_fd = -1;
-    QFile m_file;
+    std::unique_ptr<PageDevice> m_device;
 };
+
+// Whether the print system answers on a connection of its own.
+bool stillAnswers(const Connection &c)
+{
+    Connection again(c.keepWaiting);
+    if (!again.open())
+        return false;
+    const Ipp answer(Cups().cupsDoRequest(again.http.get(), Cups().ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/"));
+    return answer && !again.silent;
+}
 
 int handOver(Connection &c, const Paper &paper, const QByteArray &file, const QString &jobName)
 {
@@ -492,7 +618,19 @@ int handOver(Connection &c, const Paper &paper, const QByteArray &file, const QS
         throw Exception(noAnswer);
     if (job <= 0) {
         const ipp_status_t status = Cups().cupsLastError();
-        if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL)
+        // CUPS answers a page it has no room for with HTTP's words, and may
+        // close the connection before the page is all sent.
+        const bool tooLarge = Cups().httpGetStatus(c.http.get()) == HTTP_STATUS_REQUEST_TOO_LARGE
+            || status == IPP_STATUS_ERROR_REQUEST_ENTITY || status == IPP_STATUS_ERROR_REQUEST_VALUE
+            || qstrcmp(Cups().cupsLastErrorString(), "Request Entity Too Large") == 0;
+        // A connection broken while the page went, by a print system that
+        // still answers: it would not take that much.
+        const bool broken = status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL;
+        if (tooLarge || (broken && stillAnswers(c)))
+            throw Exception(QStringLiteral("The printer \"%1\" did not take the page: the print system has no room for "
+                                           "it (its spool folder is full, or it takes no pages this large)")
+                                .arg(QString::fromUtf8(paper.queue)));
+        if (broken)
             throw Exception(wentAway);
         throw Exception(QStringLiteral("The printer \"%1\" did not take the page: %2")
                             .arg(QString::fromUtf8(paper.queue), lastCupsError()));
@@ -500,10 +638,19 @@ int handOver(Connection &c, const Paper &paper, const QByteArray &file, const QS
     return job;
 }
 
+// A job handed over, and what it printed.
+struct Followed {
+    QByteArray server;
+    QByteArray queue;
+    int job = 0;
+    QString what; // "three-card reading"
+};
+
 // Follows the jobs that were handed over, each on a thread of its own, for
-// as long as the print system works on them, and reports a job it gives up
-// in the standard error box. Lives as long as the program; on its end the
-// following ends without a word.
+// as long as the print system works on them, and tells in the standard error
+// box what keeps or kept one from printing: a job given up, once it is; a
+// job held or waiting on a stopped queue, once, followed on. Lives as long as
+// the program; on its end the following ends without a word.
 class JobFollower : public QObject {
 public:
     static JobFollower &instance()
@@ -514,9 +661,9 @@ public:
         return *follower;
     }
 
-    void follow(const QByteArray &server, const QByteArray &queue, int job)
+    void follow(const Followed &job)
     {
-        QThread *thread = QThread::create([ending = m_ending, server, queue, job] { watch(*ending, server, queue, job); });
+        QThread *thread = QThread::create([ending = m_ending, job] { watch(*ending, job); });
         connect(thread, &QThread::finished, this, [this, thread] {
             m_threads.removeOne(thread);
             thread->deleteLater();
@@ -543,84 +690,205 @@ private:
     static void report(const QString &message)
     {
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [message] { Application->ShowException(message); }, Qt::QueuedConnection);
+            QCoreApplication::instance(), [message] { instance().tell(message); }, Qt::QueuedConnection);
     }
 
-    static void watch(const std::atomic<bool> &ending, const QByteArray &server, const QByteArray &queue, int job)
+    // One box for all that comes late: what comes while it is open is added
+    // to it, not stacked over it, and nothing is said twice in it.
+    void tell(QString message)
+    {
+        message = withoutFullStop(message) + QLatin1Char('.');
+        if (m_telling) {
+            if (m_told.contains(message))
+                return;
+            m_told << message;
+            if (TMessageForm *box = openBox()) {
+                grow(box, m_told.join(QStringLiteral("\n\n")));
+                m_inBox = int(m_told.size());
+            }
+            return;
+        }
+        m_telling = true;
+        // What found no box open comes in the next.
+        for (QStringList next{message}; !next.isEmpty(); next = m_told.mid(m_inBox)) {
+            m_told = next;
+            m_inBox = int(next.size());
+            Application->ShowException(next.join(QStringLiteral("\n\n")));
+        }
+        m_telling = false;
+        m_told.clear();
+    }
+
+    // The error box showing what was told first.
+    TMessageForm *openBox() const
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<TMessageForm *>(w);
+                box && box->isVisible() && box->objectName() == QLatin1String("ErrorBox")
+                && box->Message->Caption().startsWith(m_told.first()))
+                return box;
+        return nullptr;
+    }
+
+    // The box laid out anew for the longer text, as a box made for it would be.
+    static void grow(TMessageForm *box, const QString &text)
+    {
+        const TMessageForm fresh(box->windowTitle(), text, QStringLiteral("ICON_STOP"), QStringLiteral("OK"));
+        const QSize before = box->size();
+        box->Message->SetCaption(text);
+        box->Image->setGeometry(fresh.Image->geometry());
+        box->Message->setGeometry(fresh.Message->geometry());
+        box->OKBtn->setGeometry(fresh.OKBtn->geometry());
+        box->setFixedSize(fresh.size());
+        // Still centred where it stood.
+        box->move(box->pos() - QPoint((fresh.width() - before.width()) / 2, (fresh.height() - before.height()) / 2));
+    }
+
+    struct JobNow {
+        ipp_jstate_t state = IPP_JSTATE_PENDING;
+        QString reason;  // the printer's or the scheduler's words on the job
+        bool heldOnPurpose = false;
+    };
+
+    static void watch(const std::atomic<bool> &ending, const Followed &f)
     {
         auto lastAnswer = std::chrono::steady_clock::now();
         Connection c([&] { return !ending && std::chrono::steady_clock::now() - lastAnswer < answerWithin; });
-        const QByteArray jobUri = "ipp://localhost/jobs/" + QByteArray::number(job);
-        const QString printer = QString::fromUtf8(queue);
+        const QString printer = QString::fromUtf8(f.queue);
+        bool toldStopped = false, toldRetry = false, toldHeld = false;
         while (!ending) {
-            if (!c.http && !c.open(server)) {
+            if (!c.http && !c.open(f.server)) {
                 // Gone: looked for again until it has been away too long.
                 if (std::chrono::steady_clock::now() - lastAnswer >= answerWithin / 5)
-                    return report(wentAway);
+                    return report(QStringLiteral("The print system stopped answering; the %1 may not have printed").arg(f.what));
                 QThread::msleep(100);
                 continue;
             }
-            ipp_t *request = Cups().ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-            Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, jobUri.constData());
-            Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, Cups().cupsUser());
-            static const char *const wanted[] = {"job-state", "job-printer-state-message", "job-state-message",
-                                                 "job-state-reasons"};
-            Cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                                 int(std::size(wanted)), nullptr, wanted);
-            const Ipp response(Cups().cupsDoRequest(c.http.get(), request, "/jobs/"));
+            const std::optional<JobNow> now = ask(c, f.job);
             if (ending)
                 return;
-            if (!response) {
+            if (!now) {
                 if (c.silent)
-                    return report(wentAway);
+                    return report(QStringLiteral("The print system stopped answering; the %1 may not have printed").arg(f.what));
                 c.http.reset();
                 continue;
             }
             lastAnswer = std::chrono::steady_clock::now();
-            const auto text = [&](const char *name) {
-                ipp_attribute_t *attr = Cups().ippFindAttribute(response.get(), name, IPP_TAG_TEXT);
-                return attr ? withoutFullStop(QString::fromUtf8(Cups().ippGetString(attr, 0, nullptr))) : QString();
-            };
-            ipp_attribute_t *stateAttr = Cups().ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM);
-            const auto state = stateAttr ? ipp_jstate_t(Cups().ippGetInteger(stateAttr, 0)) : IPP_JSTATE_PENDING;
-            switch (state) {
+            const QString why = now->reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(now->reason);
+            bool waiting = false;
+            switch (now->state) {
             case IPP_JSTATE_COMPLETED:
-            case IPP_JSTATE_HELD: // held on purpose, by the queue's or the user's settings
                 return;
-            case IPP_JSTATE_STOPPED:
             case IPP_JSTATE_CANCELED:
-            case IPP_JSTATE_ABORTED: {
-                QString reason = text("job-printer-state-message");
-                if (reason.isEmpty())
-                    reason = text("job-state-message");
-                if (reason.isEmpty())
-                    reason = state == IPP_JSTATE_CANCELED ? QStringLiteral("the job was cancelled")
-                                                          : QStringLiteral("the job was stopped");
-                return report(QStringLiteral("The printer \"%1\" did not print the page: %2").arg(printer, reason));
+                return report(QStringLiteral("The %1 was not printed: its job on the printer \"%2\" was cancelled").arg(f.what, printer));
+            case IPP_JSTATE_ABORTED:
+                return report(QStringLiteral("The %1 was not printed: the printer \"%2\" gave up on it%3").arg(f.what, printer, why));
+            case IPP_JSTATE_HELD:
+                waiting = true;
+                if (now->heldOnPurpose) {
+                    if (!std::exchange(toldHeld, true))
+                        report(QStringLiteral("The %1 is held on the printer \"%2\": it will print when its job is released")
+                                   .arg(f.what, printer));
+                } else if (!std::exchange(toldRetry, true)) {
+                    // Held for a while after a failed try: the print system tries again.
+                    report(QStringLiteral("The printer \"%1\" could not print the %2 yet%3: the print system will try again")
+                               .arg(printer, f.what, why));
+                }
+                break;
+            case IPP_JSTATE_STOPPED:
+            case IPP_JSTATE_PENDING: {
+                const std::optional<bool> stopped = queueStopped(c, f.queue);
+                if (ending)
+                    return;
+                // A job stopped on a queue that runs waits for no one.
+                if (now->state == IPP_JSTATE_STOPPED && stopped == false)
+                    return report(QStringLiteral("The %1 was not printed: the printer \"%2\" gave up on it%3").arg(f.what, printer, why));
+                if (stopped == true) {
+                    waiting = true;
+                    if (!std::exchange(toldStopped, true))
+                        report(QStringLiteral("The printer \"%1\" is stopped: the %2 will print when it is started again")
+                                   .arg(printer, f.what));
+                }
+                break;
             }
             default:
                 break;
             }
-            // A stopped queue keeps the job until someone starts it again: it
-            // is the print system's now, and nothing here can speed it.
-            if (state == IPP_JSTATE_PENDING && queueStopped(c, queue))
-                return;
-            QThread::msleep(lookEvery.count());
+            // A job that waits on someone is looked at less often.
+            QThread::msleep(waiting ? 1000 : lookEvery.count());
         }
     }
 
-    static bool queueStopped(Connection &c, const QByteArray &queue)
+    static std::optional<JobNow> ask(Connection &c, int job)
     {
-        const std::unique_ptr<cups_dest_t, DestDeleter> dest(
-            Cups().cupsGetNamedDest(c.http.get(), queue.constData(), nullptr));
-        return dest && qstrcmp(Cups().cupsGetOption("printer-state", dest->num_options, dest->options), "5") == 0;
+        const QByteArray jobUri = "ipp://localhost/jobs/" + QByteArray::number(job);
+        ipp_t *request = Cups().ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, jobUri.constData());
+        Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, Cups().cupsUser());
+        static const char *const wanted[] = {"job-state", "job-printer-state-message", "job-state-message",
+                                             "job-state-reasons", "job-hold-until"};
+        Cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                             int(std::size(wanted)), nullptr, wanted);
+        const Ipp response(Cups().cupsDoRequest(c.http.get(), request, "/jobs/"));
+        if (!response)
+            return std::nullopt;
+        JobNow now;
+        // Gone from the print system's list without an end: purged.
+        if (Cups().cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+            now.state = IPP_JSTATE_CANCELED;
+            return now;
+        }
+        const auto text = [&](const char *name) {
+            ipp_attribute_t *attr = Cups().ippFindAttribute(response.get(), name, IPP_TAG_TEXT);
+            return attr ? withoutFullStop(QString::fromUtf8(Cups().ippGetString(attr, 0, nullptr))) : QString();
+        };
+        if (ipp_attribute_t *state = Cups().ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM))
+            now.state = ipp_jstate_t(Cups().ippGetInteger(state, 0));
+        now.reason = text("job-printer-state-message");
+        if (now.reason.isEmpty())
+            now.reason = text("job-state-message");
+        // Held by a hold-until of the user's or the queue's; a job held for
+        // a retry keeps "no-hold".
+        if (ipp_attribute_t *hold = Cups().ippFindAttribute(response.get(), "job-hold-until", IPP_TAG_ZERO)) {
+            const char *until = Cups().ippGetString(hold, 0, nullptr);
+            now.heldOnPurpose = until && qstrcmp(until, "no-hold") != 0;
+        }
+        return now;
+    }
+
+    // Whether the queue is stopped; nothing when the print system did not say.
+    static std::optional<bool> queueStopped(Connection &c, const QByteArray &queue)
+    {
+        ipp_t *request = Cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri(queue).constData());
+        static const char *const wanted[] = {"printer-state"};
+        Cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                             int(std::size(wanted)), nullptr, wanted);
+        const Ipp response(Cups().cupsDoRequest(c.http.get(), request, "/"));
+        ipp_attribute_t *state = response ? Cups().ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM) : nullptr;
+        if (!state)
+            return std::nullopt;
+        return Cups().ippGetInteger(state, 0) == IPP_PSTATE_STOPPED;
     }
 
     QList<QThread *> m_threads;
     std::shared_ptr<std::atomic<bool>> m_ending = std::make_shared<std::atomic<bool>>(false);
+    bool m_telling = false;
+    QStringList m_told; // in the box that is open, or to come
+    int m_inBox = 0;
 };
 
 } // namespace
+
+PrintedAs::PrintedAs(const QString &what) : m_before(printedAs)
+{
+    printedAs = what;
+}
+
+PrintedAs::~PrintedAs()
+{
+    printedAs = m_before;
+}
 
 QString JobNameFor(const QWidget *form)
 {
@@ -707,7 +975,7 @@ void PrintOnePage(const QString &jobName, const std::function<void(QPainter &pag
     if (failure)
         std::rethrow_exception(failure);
     reached(PrintStep::JobTaken);
-    JobFollower::instance().follow(paper.server, paper.queue, job);
+    JobFollower::instance().follow({paper.server, paper.queue, job, printedAs});
 }
 
 QSize FitToPage(QSize picture, QSize printable)

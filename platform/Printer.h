@@ -22,7 +22,8 @@ class QWidget;
 // runs on a thread of its own while the program's windows go on being
 // served. The job is then followed in the background for as long as the
 // print system works on it; if it gives the job up, the standard error box
-// says so later.
+// says so later, naming what was printed (PrintedAs), and a job that waits
+// on a stopped queue or is held is told once.
 //
 // Raises "Printer selected is not valid" when there is no default printer or
 // it cannot be asked for its paper, "The print system does not answer" when
@@ -31,6 +32,19 @@ class QWidget;
 // was begun is otherwise always handed over, also when drawing it fails
 // half-way.
 void PrintOnePage(const QString &jobName, const std::function<void(QPainter &page)> &draw);
+
+// Names what the pages printed while it lives are ("three-card reading"),
+// for what is told of their jobs after the print has returned; "page" else.
+class PrintedAs {
+public:
+    explicit PrintedAs(const QString &what);
+    ~PrintedAs();
+    PrintedAs(const PrintedAs &) = delete;
+    PrintedAs &operator=(const PrintedAs &) = delete;
+
+private:
+    QString m_before;
+};
 
 // A job's name: the program's title and the window's.
 QString JobNameFor(const QWidget *form);

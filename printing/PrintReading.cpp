@@ -6,6 +6,7 @@
 #include "platform/NewBtn.h"
 #include "platform/Printer.h"
 #include "platform/Printpag.h"
+#include "shell/Globals.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -35,6 +36,16 @@ void putBack(TForm *form, QPoint place)
 {
     form->move(place + QPoint(0, 1));
     form->move(place);
+}
+
+// What a later word about the page calls it.
+QString readingName(const TForm *form)
+{
+    if (form->objectName() == QLatin1String("CardForm"))
+        return CardCount == 1 ? QStringLiteral("one-card reading") : QStringLiteral("three-card reading");
+    if (form->objectName() == QLatin1String("dominoes"))
+        return QStringLiteral("domino reading");
+    return QStringLiteral("dice reading");
 }
 
 } // namespace
@@ -71,6 +82,7 @@ void PrintReadingPage(const PrintedReading &r)
         giveBack(focus);
         SetScreenCursor(crDefault);
     });
+    const PrintedAs named(readingName(r.form));
     r.printPage->LeftOffset = 96;
     r.printPage->FormName = r.form;
     r.printPage->Print();
@@ -88,5 +100,6 @@ void PrintDiceReading(TForm *form, TPrintScale scale, TColorBtn *cancelBtn, TCol
     });
     cancelBtn->hide();
     printBtn->hide();
+    const PrintedAs named(readingName(form));
     PrintClientArea(form, JobNameFor(form), scale);
 }

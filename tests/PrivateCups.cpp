@@ -30,8 +30,8 @@ bool write(const QString &file, const QByteArray &text)
 
 } // namespace
 
-PrivateCups::PrivateCups(const QList<PrintQueue> &queues)
-    : m_dir(QDir::tempPath() + QStringLiteral("/omenwick-cups-XXXXXX"))
+PrivateCups::PrivateCups(const QList<PrintQueue> &queues, const QByteArray &settings)
+    : m_dir(QDir::tempPath() + QStringLiteral("/omenwick-cups-XXXXXX")), m_queues(queues)
 {
     if (!m_dir.isValid()) {
         m_error = QStringLiteral("no temporary folder");
@@ -42,7 +42,7 @@ PrivateCups::PrivateCups(const QList<PrintQueue> &queues)
     QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                             | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
                                             | QFileDevice::ExeOther);
-    for (const char *sub : {"spool", "cache", "state", "log", "tmp", "out", "ppd", "client", "home"})
+    for (const char *sub : {"spool", "cache", "state", "log", "tmp", "out", "ppd", "client", "home", "nodevice"})
         QDir(m_dir.path()).mkpath(QString::fromLatin1(sub));
     ::chmod(QFile::encodeName(path(QStringLiteral("tmp"))).constData(), 01777);
     ::chmod(QFile::encodeName(path(QStringLiteral("out"))).constData(), 0777);
@@ -51,6 +51,9 @@ PrivateCups::PrivateCups(const QList<PrintQueue> &queues)
     const bool written = write(path(QStringLiteral("cupsd.conf")),
                                "Listen " + dir + "/sock\n"
                                "Browsing Off\nWebInterface No\nLogLevel warn\nDefaultPolicy allowall\n"
+                               // Debian's error policy, with its retries quicker.
+                               "ErrorPolicy retry-job\nJobRetryInterval 1\nJobRetryLimit 2\n"
+                               + settings + "\n"
                                "<Policy allowall>\n<Limit All>\nOrder allow,deny\nAllow all\n</Limit>\n</Policy>\n"
                                "<Location />\nOrder allow,deny\nAllow all\n</Location>\n")
         && write(path(QStringLiteral("cups-files.conf")),
@@ -115,11 +118,41 @@ PrivateCups::PrivateCups(const QList<PrintQueue> &queues)
         m_error = QStringLiteral("cups-filters' PDF printer driver is not installed");
         return;
     }
-    for (const PrintQueue &queue : queues) {
-        QStringList args{QStringLiteral("-p"), queue.name, QStringLiteral("-E"), QStringLiteral("-v"),
-                         queue.broken ? QStringLiteral("file:///nonexistent/folder/page.pdf")
-                                      : QStringLiteral("file://") + output(queue)};
-        if (queue.driver == PrintQueue::PostScript) {
+    // Classes after their members.
+    QList<PrintQueue> ordered;
+    for (const PrintQueue &queue : queues)
+        if (queue.members.isEmpty())
+            ordered << queue;
+    for (const PrintQueue &queue : queues)
+        if (!queue.members.isEmpty())
+            ordered << queue;
+    for (const PrintQueue &queue : std::as_const(ordered)) {
+        if (!queue.members.isEmpty()) {
+            for (const QString &member : queue.members)
+                if (!admin({QStringLiteral("-p"), member, QStringLiteral("-c"), queue.name})) {
+                    m_error = QStringLiteral("cannot add %1 to the class %2").arg(member, queue.name);
+                    return;
+                }
+            if (!acceptJobs(queue.name) || !startQueue(queue.name)) {
+                m_error = QStringLiteral("cannot start the class ") + queue.name;
+                return;
+            }
+            continue;
+        }
+        // The parallel port's backend fails at once on a folder, and writes
+        // into a file as into a port: a raw queue's job on a file: device
+        // would go nowhere, as no filter runs to write it.
+        QString device = queue.broken         ? QStringLiteral("file:///nonexistent/folder/page.pdf")
+                       : queue.backendFails ? QStringLiteral("parallel:") + path(QStringLiteral("nodevice"))
+                                            : QStringLiteral("file://") + output(queue);
+        if (queue.driver == PrintQueue::Raw && !queue.broken && !queue.backendFails) {
+            device = QStringLiteral("parallel:") + output(queue);
+            clearOutput(queue);
+        }
+        QStringList args{QStringLiteral("-p"), queue.name, QStringLiteral("-E"), QStringLiteral("-v"), device};
+        if (queue.driver == PrintQueue::Raw) {
+            args << QStringLiteral("-m") << QStringLiteral("raw");
+        } else if (queue.driver == PrintQueue::PostScript) {
             // The scheduler makes the PPD from CUPS's own driver file.
             args << QStringLiteral("-m") << QStringLiteral("drv:///sample.drv/generic.ppd");
         } else {
@@ -132,7 +165,9 @@ PrivateCups::PrivateCups(const QList<PrintQueue> &queues)
             for (const QByteArray &line : driver) {
                 if (line.startsWith("*JCL"))
                     continue;
-                if (queue.resolution > 0 && line.startsWith("*DefaultResolution:"))
+                if (queue.unevenMargins && line.startsWith("*ImageableArea Letter/"))
+                    text += "*ImageableArea Letter/Letter: \"9 54 576 774\"\n";
+                else if (queue.resolution > 0 && line.startsWith("*DefaultResolution:"))
                     text += "*DefaultResolution: " + QByteArray::number(queue.resolution) + "dpi\n";
                 else if (queue.filterSeconds > 0 && line.startsWith("*cupsFilter"))
                     continue;
@@ -166,6 +201,8 @@ PrivateCups::PrivateCups(const QList<PrintQueue> &queues)
             args << QStringLiteral("-o") << QStringLiteral("PageSize=") + QString::fromLatin1(queue.pageSize);
         if (queue.broken || queue.filterFails)
             args << QStringLiteral("-o") << QStringLiteral("printer-error-policy=abort-job");
+        if (queue.holdsJobs)
+            args << QStringLiteral("-o") << QStringLiteral("job-hold-until-default=indefinite");
         if (!admin(args)) {
             m_error = QStringLiteral("cannot add the queue ") + queue.name;
             return;
@@ -245,9 +282,39 @@ void PrivateCups::removePdf() const
     QFile::remove(pdf());
 }
 
+// The queue that prints a queue's pages: itself, or a class's first member.
+const PrintQueue *PrivateCups::printing(const PrintQueue &queue) const
+{
+    if (queue.members.isEmpty())
+        return &queue;
+    for (const PrintQueue &q : m_queues)
+        if (q.name == queue.members.first())
+            return printing(q);
+    return nullptr;
+}
+
 QString PrivateCups::output(const PrintQueue &queue) const
 {
-    return queue.driver == PrintQueue::Pdf ? pdf() : path(QStringLiteral("out/%1.ps").arg(queue.name));
+    const PrintQueue *q = printing(queue);
+    if (!q)
+        return {};
+    if (q->driver == PrintQueue::Raw)
+        return path(QStringLiteral("out/%1.pdf").arg(q->name));
+    return q->driver == PrintQueue::Pdf ? pdf() : path(QStringLiteral("out/%1.ps").arg(q->name));
+}
+
+void PrivateCups::clearOutput(const PrintQueue &queue) const
+{
+    const PrintQueue *q = printing(queue);
+    if (!q || q->driver != PrintQueue::Raw) {
+        QFile::remove(output(queue));
+        return;
+    }
+    // The port's backend opens the file, but never makes or empties it.
+    QFile port(output(queue));
+    if (port.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        port.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                            | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
 }
 
 bool PrivateCups::waitForOutput(const PrintQueue &queue, int ms) const
@@ -307,6 +374,13 @@ bool PrivateCups::stopQueue(const QString &queue) const
 bool PrivateCups::startQueue(const QString &queue) const
 {
     return queueTool(QStringLiteral("cupsenable"), queue);
+}
+
+bool PrivateCups::cancelAll() const
+{
+    QProcess tool;
+    tool.start(QStringLiteral("cancel"), {QStringLiteral("-a")});
+    return tool.waitForFinished(10000) && tool.exitCode() == 0;
 }
 
 bool PrivateCups::queueTool(const QString &name, const QString &queue) const

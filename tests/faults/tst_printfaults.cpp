@@ -68,11 +68,16 @@ void tst_PrintFaults::failureAfterThePageBegan_data()
         // Between the look at the printer and the job.
         QTest::addRow("%s, queue refuses jobs once the page is drawn", kind)
             << kind << "refused" << "The printer \"PDF\" did not take the page: ";
+        const QString reading = qstrcmp(kind, "dice") == 0       ? QStringLiteral("dice reading")
+                              : qstrcmp(kind, "dominoes") == 0 ? QStringLiteral("domino reading")
+                                                               : QStringLiteral("three-card reading");
         // Said once the job is found gone, in words a user understands.
-        QTest::addRow("%s, print system gone once it took the job", kind)
-            << kind << "gone" << "The print system stopped answering; the page may not have printed.";
-        // The queue keeps the page until it is started again.
-        QTest::addRow("%s, queue stopped once the page is drawn", kind) << kind << "stopped" << "";
+        QTest::newRow(qPrintable(QStringLiteral("%1, print system gone once it took the job").arg(QLatin1String(kind))))
+            << kind << "gone" << QStringLiteral("The print system stopped answering; the %1 may not have printed.").arg(reading);
+        // The queue keeps the page until it is started again, and says so once.
+        QTest::newRow(qPrintable(QStringLiteral("%1, queue stopped once the page is drawn").arg(QLatin1String(kind))))
+            << kind << "stopped"
+            << QStringLiteral("The printer \"PDF\" is stopped: the %1 will print when it is started again.").arg(reading);
         // What was drawn still goes to the printer.
         QTest::addRow("%s, page fails before it is ended", kind)
             << kind << "half-way" << "The page could not be made: no room left on the device.";
@@ -112,7 +117,7 @@ void tst_PrintFaults::failureAfterThePageBegan()
         const ReadingSeen before(form);
         pressPrint(form);
         QVERIFY(injected);
-        if (fault == QLatin1String("gone"))
+        if (fault == QLatin1String("gone") || fault == QLatin1String("stopped"))
             QTRY_COMPARE_WITH_TIMEOUT(bench.errors.size(), 1, 15000);
         if (message.isEmpty()) {
             QCOMPARE(bench.errors, QStringList());

@@ -5,10 +5,14 @@
 
 #include "../PrivateCups.h"
 
+#include "platform/Dialogs.h"
+#include "platform/NewBtn.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -36,6 +40,9 @@ private slots:
             {QStringLiteral("Lost"), 0, true},
             {QStringLiteral("Slow"), 0, false, PrintQueue::Pdf, {}, 10},
             {QStringLiteral("Failing"), 0, false, PrintQueue::Pdf, {}, 20, true},
+            {QStringLiteral("FailingSoon"), 0, false, PrintQueue::Pdf, {}, 4, true},
+            {QStringLiteral("Retrying"), 0, false, PrintQueue::Pdf, {}, 0, false, true},
+            {QStringLiteral("Held"), 0, false, PrintQueue::Pdf, {}, 0, false, false, {}, false, true},
         });
         QVERIFY2(cups->ok(), qPrintable(cups->error()));
         bench.setUp();
@@ -49,6 +56,11 @@ private slots:
     }
     void cleanup()
     {
+        // A job a failed test left waiting is followed no longer.
+        if (QTest::currentTestFailed()) {
+            cups->cancelAll();
+            WaitForPrintJobs(10000);
+        }
         Application->SetErrorBoxHook([this](const QString &, const QString &text) { bench.errors << text; });
         SetScreenCursor(crDefault);
         bench.verifyClean(CardForm);
@@ -65,11 +77,28 @@ private slots:
     void failuresReported_data();
     void failuresReported();
     void handedOverAtOnce();
+    void lateFailureAfterTheReadingClosed_data();
     void lateFailureAfterTheReadingClosed();
+    void waitingJobToldOnce_data();
+    void waitingJobToldOnce();
+    void secondFailureJoinsTheOpenBox();
     void printSystemSilent();
     void printSystemGoneMidJob();
-    void temporaryFolderFull();
+    void temporaryFolderFails_data();
+    void temporaryFolderFails();
 };
+
+namespace {
+
+// What the words about a late page call a reading of the kind a row names.
+QString readingNamed(const QString &kind)
+{
+    return kind == QLatin1String("dice") ? QStringLiteral("dice reading")
+         : kind == QLatin1String("dominoes") ? QStringLiteral("domino reading")
+                                              : QStringLiteral("three-card reading");
+}
+
+} // namespace
 
 void tst_PrintJobs::nothingAnswersWhilePrinting_data()
 {
@@ -145,13 +174,19 @@ void tst_PrintJobs::failuresReported_data()
     for (const char *kind : {"three cards", "dice"}) {
         QTest::addRow("%s, queue refuses jobs", kind) << kind << "refused" << "The printer \"PDF\" did not take the page: ";
         // Said once the print system gives the job up, the reading back already.
-        QTest::addRow("%s, job lost after it was sent", kind) << kind << "lost" << "The printer \"Lost\" did not print the page: ";
+        QTest::addRow("%s, job lost after it was sent", kind)
+            << kind << "lost" << QStringLiteral("The %1 was not printed: the printer \"Lost\" ").arg(readingNamed(kind));
         QTest::addRow("%s, no printer on the server", kind) << kind << "no printer" << "Printer selected is not valid.";
     }
     // Never a silent other size.
     QTest::newRow("three cards, the user's paper unknown") << "three cards" << "unknown paper"
                                                            << "The printer \"PDF\" has no paper called \"Bogus\".";
     QTest::newRow("dominoes, queue refuses jobs") << "dominoes" << "refused" << "The printer \"PDF\" did not take the page: ";
+    // Not libcups's "Request Entity Too Large".
+    QTest::newRow("three cards, no room in the spool")
+        << "three cards" << "spool full"
+        << "The printer \"PDF\" did not take the page: the print system has no room for it (its spool folder is full, "
+           "or it takes no pages this large).";
 }
 
 // A page that does not come out is never a success; the window comes back
@@ -169,6 +204,12 @@ void tst_PrintJobs::failuresReported()
         QVERIFY(cups->setDefault(QStringLiteral("Lost")));
     } else if (failure == QLatin1String("unknown paper")) {
         QVERIFY(cups->setUserOptions(QStringLiteral("PDF"), {QStringLiteral("media=Bogus")}));
+    } else if (failure == QLatin1String("spool full")) {
+        // A raw queue: no PPD has to pass the limit on its way in.
+        empty = std::make_unique<PrivateCups>(QList<PrintQueue>{{QStringLiteral("PDF"), 0, false, PrintQueue::Raw}},
+                                              "MaxRequestSize 8000");
+        QVERIFY2(empty->ok(), qPrintable(empty->error()));
+        empty->usePrivately();
     } else {
         empty = std::make_unique<PrivateCups>(QList<PrintQueue>{});
         QVERIFY2(empty->ok(), qPrintable(empty->error()));
@@ -230,11 +271,35 @@ void tst_PrintJobs::handedOverAtOnce()
     QCOMPARE(bench.errors, QStringList());
 }
 
-// A job the print system fails after 20 s is reported then, once, in a box
-// the main window owns when the reading has gone.
+void tst_PrintJobs::lateFailureAfterTheReadingClosed_data()
+{
+    QTest::addColumn<QString>("queue");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("seconds");       // at the earliest
+    QTest::addColumn<QStringList>("words"); // how each box begins, in turn
+    QTest::newRow("filter fails after 20 s")
+        << "Failing" << "dice" << 19
+        << QStringList{QStringLiteral("The dice reading was not printed: the printer \"Failing\" gave up on it")};
+    // Debian's policy: held after the first try, tried again, given up. The
+    // retry is told once, not at every try.
+    const QString why = QStringLiteral(" (Unable to open parallel port: Is a directory)");
+    QTest::newRow("backend fails, retried, given up")
+        << "Retrying" << "three cards" << 1
+        << QStringList{QStringLiteral("The printer \"Retrying\" could not print the three-card reading yet%1: the print "
+                                      "system will try again.").arg(why),
+                       QStringLiteral("The three-card reading was not printed: the printer \"Retrying\" gave up on it%1.")
+                           .arg(why)};
+}
+
+// A job the print system gives up later is reported then, once, in a box
+// the main window owns when the reading has gone, naming the reading.
 void tst_PrintJobs::lateFailureAfterTheReadingClosed()
 {
-    QVERIFY(cups->setDefault(QStringLiteral("Failing")));
+    QFETCH(QString, queue);
+    QFETCH(QString, kind);
+    QFETCH(int, seconds);
+    QFETCH(QStringList, words);
+    QVERIFY(cups->setDefault(queue));
     int boxes = 0;
     bool ownedByReading = true;
     Application->SetErrorBoxHook([&](const QString &, const QString &text) {
@@ -243,21 +308,94 @@ void tst_PrintJobs::lateFailureAfterTheReadingClosed()
         ownedByReading = QApplication::activeModalWidget() != nullptr;
     });
     QElapsedTimer sent;
-    QVERIFY(runFinished(QStringLiteral("dice"), [&](TForm *form) {
+    QVERIFY(runFinished(kind, [&](TForm *form) {
         pressPrint(form);
         sent.start();
         QCOMPARE(boxes, 0);
     }));
-    QVERIFY(!DiceForm);
-    QTRY_COMPARE_WITH_TIMEOUT(boxes, 1, 40000);
-    QVERIFY2(sent.elapsed() >= 19000, qPrintable(QString::number(sent.elapsed())));
+    QVERIFY(!dominoes && !DiceForm && !CardForm);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes, int(words.size()), 60000);
+    QVERIFY2(sent.elapsed() >= seconds * 1000, qPrintable(QString::number(sent.elapsed())));
     QVERIFY(!ownedByReading);
-    QVERIFY2(bench.errors.first().startsWith(QStringLiteral("The printer \"Failing\" did not print the page: ")),
-             qPrintable(bench.errors.first()));
+    for (int i = 0; i < words.size(); ++i)
+        QVERIFY2(bench.errors.at(i).startsWith(words.at(i)), qPrintable(bench.errors.at(i)));
     QVERIFY(WaitForPrintJobs(5000));
-    QTest::qWait(500);
-    QCOMPARE(boxes, 1);
+    QTest::qWait(2500);
+    QCOMPARE(boxes, int(words.size()));
     bench.errors.clear();
+}
+
+void tst_PrintJobs::waitingJobToldOnce_data()
+{
+    QTest::addColumn<QString>("queue");
+    QTest::addColumn<QStringList>("words"); // while it waits; once let go
+    QTest::newRow("disabled queue, started again")
+        << "PDF"
+        << QStringList{QStringLiteral("The printer \"PDF\" is stopped: the three-card reading will print when it is started again.")};
+    QTest::newRow("held by the queue, cancelled")
+        << "Held"
+        << QStringList{QStringLiteral("The three-card reading is held on the printer \"Held\": it will print when its job is released."),
+                       QStringLiteral("The three-card reading was not printed: its job on the printer \"Held\" was cancelled.")};
+}
+
+// A page that waits on someone is told once, plainly, and followed on until
+// it prints or is given up.
+void tst_PrintJobs::waitingJobToldOnce()
+{
+    QFETCH(QString, queue);
+    QFETCH(QStringList, words);
+    QVERIFY(cups->setDefault(queue));
+    if (queue == QLatin1String("PDF"))
+        QVERIFY(cups->stopQueue(queue));
+    QVERIFY(runFinished(QStringLiteral("three cards"), [&](TForm *form) { pressPrint(form); }));
+    QTRY_COMPARE_WITH_TIMEOUT(bench.errors.size(), 1, 10000);
+    QTest::qWait(3000);
+    QCOMPARE(bench.errors, words.mid(0, 1));
+    QVERIFY(!WaitForPrintJobs(0));
+    if (queue == QLatin1String("PDF")) {
+        QVERIFY(cups->startQueue(queue));
+        QVERIFY(cups->waitForPdf(20000));
+    } else {
+        QVERIFY(cups->cancelAll());
+    }
+    QVERIFY(WaitForPrintJobs(20000));
+    QCOMPARE(bench.errors, words);
+    bench.errors.clear();
+}
+
+// The real box: a second failure while it is open is added to it.
+void tst_PrintJobs::secondFailureJoinsTheOpenBox()
+{
+    QVERIFY(cups->setDefault(QStringLiteral("FailingSoon")));
+    Application->SetErrorBoxHook({});
+    int mostOpen = 0;
+    QString told;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QList<TMessageForm *> open;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<TMessageForm *>(w); box && box->isVisible())
+                open << box;
+        mostOpen = std::max(mostOpen, int(open.size()));
+        if (open.size() == 1 && open.first()->Message->Caption().contains(QLatin1String("dice"))) {
+            told = open.first()->Message->Caption();
+            open.first()->grab().save(QStringLiteral(SHOT_DIR "/two late failures.png"));
+            QVERIFY(open.first()->Message->geometry().bottom() < open.first()->OKBtn->geometry().top());
+            open.first()->OKBtn->click();
+        } else if (open.size() == 1 && told.isEmpty()) {
+            open.first()->grab().save(QStringLiteral(SHOT_DIR "/one late failure.png"));
+        }
+    });
+    look.start(100);
+    QVERIFY(runFinished(QStringLiteral("three cards"), [&](TForm *form) { pressPrint(form); }));
+    QVERIFY(runFinished(QStringLiteral("dice"), [&](TForm *form) { pressPrint(form); }));
+    QTRY_VERIFY_WITH_TIMEOUT(!told.isEmpty(), 40000);
+    look.stop();
+    QCOMPARE(mostOpen, 1);
+    const QString why = QStringLiteral("the printer \"FailingSoon\" gave up on it");
+    QVERIFY2(told.startsWith(QStringLiteral("The three-card reading was not printed: ") + why), qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral(".\n\nThe dice reading was not printed: ") + why), qPrintable(told));
+    QVERIFY(WaitForPrintJobs(5000));
 }
 
 // A scheduler that takes the connection but never answers: the windows go
@@ -280,6 +418,7 @@ void tst_PrintJobs::printSystemSilent()
         const qint64 took = waited.elapsed();
         paint.stop();
         cups->thaw();
+        qInfo("the message after %lld ms", took);
         QCOMPARE(bench.errors, QStringList{QStringLiteral("The print system does not answer.")});
         QVERIFY2(took < 11000, qPrintable(QString::number(took)));
         // Served throughout, not only at the end.
@@ -304,28 +443,52 @@ void tst_PrintJobs::printSystemGoneMidJob()
         QTRY_COMPARE_WITH_TIMEOUT(bench.errors.size(), 1, 15000);
     }));
     QCOMPARE(bench.errors,
-             QStringList{QStringLiteral("The print system stopped answering; the page may not have printed.")});
+             QStringList{QStringLiteral("The print system stopped answering; the three-card reading may not have printed.")});
     QVERIFY(WaitForPrintJobs(5000));
     bench.errors.clear();
 }
 
-// A page that cannot be written whole is never sent, and the message says
-// where it could not be written.
-void tst_PrintJobs::temporaryFolderFull()
+void tst_PrintJobs::temporaryFolderFails_data()
 {
-    const int jobsBefore = jobsSoFar();
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QByteArray tmp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(folder.path()));
+    QTest::addColumn<QString>("folder"); // under the test's own
+    QTest::addColumn<QString>("why");
     // The folder takes a few bytes of each file, then no more.
+    QTest::newRow("full") << "" << "the page is larger than the system lets this program write";
+    QTest::newRow("TMPDIR missing") << "gone" << "the folder does not exist";
+    QTest::newRow("TMPDIR a file") << "file" << "it is not a folder";
+}
+
+// A page that cannot be written whole is never sent; the message says where
+// it could not be written and why, and no page file is made elsewhere.
+void tst_PrintJobs::temporaryFolderFails()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, why);
+    const int jobsBefore = jobsSoFar();
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("file")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString tmpdir = folder.isEmpty() ? dir.path() : dir.filePath(folder);
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmpdir));
+    const auto strays = [] {
+        QStringList found;
+        for (const QString &place : {QDir::currentPath(), QStringLiteral("/")})
+            for (const QString &name : QDir(place).entryList({QStringLiteral("omenwick-*")}, QDir::Files))
+                found << place + QLatin1Char('/') + name;
+        return found;
+    };
+    const QStringList straysBefore = strays();
     rlimit before{};
     getrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, SIG_IGN);
     QVERIFY(runFinished(QStringLiteral("three cards"), [&](TForm *form) {
         rlimit small = before;
         small.rlim_cur = 2048;
-        setrlimit(RLIMIT_FSIZE, &small);
+        if (folder.isEmpty())
+            setrlimit(RLIMIT_FSIZE, &small);
         pressPrint(form);
         setrlimit(RLIMIT_FSIZE, &before);
     }));
@@ -334,13 +497,12 @@ void tst_PrintJobs::temporaryFolderFull()
         qunsetenv("TMPDIR");
     else
         qputenv("TMPDIR", tmp);
-    QCOMPARE(bench.errors.size(), 1);
-    QVERIFY2(bench.errors.first().startsWith(QStringLiteral("The page could not be written in the folder \"%1\": ")
-                                                 .arg(folder.path())),
-             qPrintable(bench.errors.first()));
+    QCOMPARE(bench.errors,
+             QStringList{QStringLiteral("The page could not be written in the folder \"%1\": %2.").arg(tmpdir, why)});
     QCOMPARE(jobsSoFar(), jobsBefore);
-    // Nothing left behind.
-    QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    // Nothing left behind, there or anywhere else.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{QStringLiteral("file")});
+    QCOMPARE(strays(), straysBefore);
     bench.errors.clear();
 }
 

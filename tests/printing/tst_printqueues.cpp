@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <langinfo.h>
+
 namespace {
 
 const QList<PrintQueue> queues{
@@ -19,6 +21,11 @@ const QList<PrintQueue> queues{
     // device, where cups-pdf's backend would write into home folders.
     {QStringLiteral("CupsPdf"), 0, false, PrintQueue::CupsPdf},
     {QStringLiteral("PostScript"), 0, false, PrintQueue::PostScript, "A4"},
+    // CUPS names no paper for these two: lp prints on the locale's.
+    {QStringLiteral("Raw"), 0, false, PrintQueue::Raw},
+    {QStringLiteral("Klasse"), 0, false, PrintQueue::Pdf, {}, 0, false, false, {QStringLiteral("Letter")}},
+    {QStringLiteral("Drücker_Ω")},
+    {QStringLiteral("Uneven"), 0, false, PrintQueue::Pdf, {}, 0, false, false, {}, true},
 };
 
 const PrintQueue &queueNamed(const QString &name)
@@ -37,6 +44,16 @@ constexpr int px(double points)
     return int(points * PixelsPerPoint + 0.5);
 }
 
+// The locale's paper in points: Letter where LC_PAPER says 216 mm wide, else A4.
+QSize localePaperPoints()
+{
+    union {
+        const char *string;
+        unsigned word;
+    } width{nl_langinfo(_NL_PAPER_WIDTH)};
+    return width.word == 216 ? QSize(612, 792) : QSize(595, 842);
+}
+
 } // namespace
 
 class tst_PrintQueues : public QObject {
@@ -52,7 +69,7 @@ class tst_PrintQueues : public QObject {
         const QString png = pixels.filePath(QStringLiteral("page.png"));
         QFile::remove(png);
         QProcess render;
-        if (queue.driver == PrintQueue::Pdf)
+        if (cups->output(queue).endsWith(QLatin1String(".pdf")))
             render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
                                                       QStringLiteral("-singlefile"), cups->output(queue),
                                                       pixels.filePath(QStringLiteral("page"))});
@@ -102,31 +119,57 @@ void tst_PrintQueues::pageAsItComesOut_data()
     QTest::addColumn<QStringList>("options"); // the user's lpoptions
     QTest::addColumn<QSize>("sheet");         // the paper as it comes out, upright, in pixels
     QTest::addColumn<QRectF>("printable");    // the printable area on the page as drawn, in points
+    QTest::addColumn<int>("turn");            // how far the page comes out turned on the sheet
 
     const QSize letter(px(612), px(792)), a4(px(595), px(842));
     // cups-filters' PDF printer: a quarter inch at the sides, half an inch
     // top and bottom; cups-pdf: none; the PostScript printer: 12 points.
     QTest::newRow("Letter queue") << "Letter" << QStringList() << letter
-                                  << QRectF(QPointF(18, 36), QPointF(594, 756));
-    QTest::newRow("cups-pdf, A4 by its PPD") << "CupsPdf" << QStringList() << a4 << QRectF(0, 0, 595, 842);
+                                  << QRectF(QPointF(18, 36), QPointF(594, 756)) << 0;
+    QTest::newRow("cups-pdf, A4 by its PPD") << "CupsPdf" << QStringList() << a4 << QRectF(0, 0, 595, 842) << 0;
     QTest::newRow("Generic PostScript set to A4") << "PostScript" << QStringList() << a4
-                                                  << QRectF(QPointF(12, 12), QPointF(583, 830));
+                                                  << QRectF(QPointF(12, 12), QPointF(583, 830)) << 0;
     QTest::newRow("Letter queue, the user's A4") << "Letter" << QStringList{"media=A4"} << a4
-                                                 << QRectF(QPointF(18, 36), QPointF(577, 806));
+                                                 << QRectF(QPointF(18, 36), QPointF(577, 806)) << 0;
     QTest::newRow("Letter queue, the user's IPP name for A4") << "Letter" << QStringList{"media=iso_a4_210x297mm"} << a4
-                                                              << QRectF(QPointF(18, 36), QPointF(577, 806));
+                                                              << QRectF(QPointF(18, 36), QPointF(577, 806)) << 0;
     QTest::newRow("Letter queue, the user's envelope by its PPD name") << "Letter" << QStringList{"PageSize=Env10"}
                                                                        << QSize(px(297), px(684))
-                                                                       << QRectF(QPointF(18, 36), QPointF(279, 648));
+                                                                       << QRectF(QPointF(18, 36), QPointF(279, 648)) << 0;
     // Turned a quarter to the left: the sheet's bottom margin is the page's left.
     const QRectF sideways(QPointF(36, 18), QPointF(756, 594));
-    QTest::newRow("Letter queue, landscape") << "Letter" << QStringList{"landscape"} << letter << sideways;
+    QTest::newRow("Letter queue, landscape") << "Letter" << QStringList{"landscape"} << letter << sideways << 90;
     QTest::newRow("Letter queue, orientation-requested=4") << "Letter" << QStringList{"orientation-requested=4"} << letter
-                                                           << sideways;
+                                                           << sideways << 90;
     // Shorter than the reading's text: it ends at the printable area's bottom.
     QTest::newRow("Letter queue, the user's envelope, landscape")
         << "Letter" << QStringList{"media=Env10", "landscape"} << QSize(px(297), px(684))
-        << QRectF(QPointF(36, 18), QPointF(648, 279));
+        << QRectF(QPointF(36, 18), QPointF(648, 279)) << 90;
+
+    const QSize local = localePaperPoints();
+    const QSize localSheet(px(local.width()), px(local.height()));
+    const QRectF letterArea(QPointF(18, 36), QPointF(594, 756));
+    QTest::newRow("class of the Letter queue, the locale's paper")
+        << "Klasse" << QStringList() << localSheet
+        << QRectF(QPointF(18, 36), QPointF(local.width() - 18, local.height() - 36)) << 0;
+    QTest::newRow("class, the user's Letter") << "Klasse" << QStringList{"media=Letter"} << letter << letterArea << 0;
+    QTest::newRow("raw queue, the locale's paper") << "Raw" << QStringList() << localSheet << QRectF(QPointF(0, 0), QSizeF(local))
+                                                   << 0;
+    QTest::newRow("raw queue, the user's Letter") << "Raw" << QStringList{"media=Letter"} << letter
+                                                  << QRectF(0, 0, 612, 792) << 0;
+    QTest::newRow("a queue named in other letters") << "Drücker_Ω" << QStringList() << letter << letterArea << 0;
+    // Letter with 9 points left, 36 right, 18 top and 54 bottom: each turn
+    // of the page puts other margins at its sides.
+    const QRectF uneven(QPointF(9, 18), QPointF(576, 738));
+    QTest::newRow("uneven margins") << "Uneven" << QStringList() << letter << uneven << 0;
+    QTest::newRow("uneven margins, orientation-requested=3") << "Uneven" << QStringList{"orientation-requested=3"}
+                                                              << letter << uneven << 0;
+    QTest::newRow("uneven margins, orientation-requested=4") << "Uneven" << QStringList{"orientation-requested=4"} << letter
+                                                              << QRectF(QPointF(54, 9), QPointF(774, 576)) << 90;
+    QTest::newRow("uneven margins, orientation-requested=5") << "Uneven" << QStringList{"orientation-requested=5"} << letter
+                                                              << QRectF(QPointF(18, 36), QPointF(738, 603)) << 270;
+    QTest::newRow("uneven margins, orientation-requested=6") << "Uneven" << QStringList{"orientation-requested=6"} << letter
+                                                              << QRectF(QPointF(36, 54), QPointF(603, 774)) << 180;
 }
 
 void tst_PrintQueues::pageAsItComesOut()
@@ -135,6 +178,7 @@ void tst_PrintQueues::pageAsItComesOut()
     QFETCH(QStringList, options);
     QFETCH(QSize, sheet);
     QFETCH(QRectF, printable);
+    QFETCH(int, turn);
     const PrintQueue &q = queueNamed(queue);
     QVERIFY(cups->setDefault(queue));
     QVERIFY(cups->setUserOptions(queue, options));
@@ -152,16 +196,17 @@ void tst_PrintQueues::pageAsItComesOut()
     };
 
     for (const QString &kind : {QStringLiteral("three cards"), QStringLiteral("dice")}) {
-        QFile::remove(cups->output(q));
+        cups->clearOutput(q);
         QVERIFY(runFinished(kind, [&](TForm *form) { pressPrint(form); }));
         QCOMPARE(bench.errors, QStringList());
         QVERIFY2(cups->waitForOutput(q, 60000), qPrintable(kind));
         QImage page = pageOut(q);
         QVERIFY2(!page.isNull(), qPrintable(kind));
         page.save(QStringLiteral(SHOT_DIR "/%1, %2.png").arg(QString::fromUtf8(QTest::currentDataTag()), kind));
-        // Landscape comes out on the sheet turned; turned back, it reads as drawn.
-        if (!upright && page.height() > page.width())
-            page = page.transformed(QTransform().rotate(90));
+        // A turned page comes out on the sheet turned; turned back, it reads
+        // as drawn.
+        if (turn == 180 || (turn != 0 && page.height() > page.width()))
+            page = page.transformed(QTransform().rotate(turn));
         const QSize expected = upright ? sheet : sheet.transposed();
         QVERIFY2(qAbs(page.width() - expected.width()) <= 2 && qAbs(page.height() - expected.height()) <= 2,
                  qPrintable(QStringLiteral("%1: %2 x %3").arg(kind).arg(page.width()).arg(page.height())));
