@@ -85,6 +85,29 @@ std::optional<QPoint> serverPosition(const QWidget *form)
 // a place this much off, and lands right.
 QPoint placementOffset;
 
+// Asks for the keys for a window. On Wayland Qt 6.4 asks the compositor
+// through the window that has the keys now, and a menu just closed by its
+// letter may still be that window with its surface gone
+// (QWaylandXdgSurface::requestActivate crashes then); a window the compositor
+// has just mapped gets the keys from it anyway, and the request waits until
+// the menu is gone.
+void activate(QWidget *window)
+{
+    if (!onWayland()) {
+        window->activateWindow();
+        return;
+    }
+    const QPointer<QWidget> target = window;
+    QTimer::singleShot(0, window, [target] {
+        const QWindow *focus = QGuiApplication::focusWindow();
+        if (!target || !target->isVisible() || !target->windowHandle() || !target->windowHandle()->handle())
+            return;
+        if (focus && (!focus->handle() || !focus->isVisible() || focus->type() == Qt::Popup))
+            return;
+        target->activateWindow();
+    });
+}
+
 // The window that opens another: the innermost modal one, else the active
 // one, else the main window; never a hidden one.
 QWidget *openingWindow(const QWidget *opening)
@@ -306,7 +329,7 @@ void TForm::Remap()
     WatchPlacement();
     QWidget::setVisible(true);
     raise();
-    activateWindow();
+    activate(this);
     if (focus)
         focus->setFocus();
 }
@@ -481,7 +504,7 @@ void TForm::Show()
     PrepareShow();
     show();
     raise();
-    activateWindow();
+    activate(this);
 }
 
 int TForm::ShowModal()
@@ -506,7 +529,7 @@ int TForm::ShowModal()
     setWindowModality(Qt::ApplicationModal);
     show();
     raise();
-    activateWindow();
+    activate(this);
     QEventLoop loop;
     m_loop = &loop;
     loop.exec(QEventLoop::DialogExec);
@@ -517,7 +540,7 @@ int TForm::ShowModal()
     // was active before, or else the main window, takes them again.
     QWidget *back = owner && owner->isVisible() ? owner.data() : Application->MainForm();
     if (back && back != this && back->isVisible())
-        back->activateWindow();
+        activate(back);
     return m_modalResult;
 }
 
