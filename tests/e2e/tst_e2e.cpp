@@ -600,10 +600,23 @@ void tst_E2E::placesUnderAWindowManager()
         }
     }
 
-    // Printed, with its 2000-pixel height for the time: where it stood after.
+    // Printed while the print system is slow to answer: the page is laid out
+    // 2000 pixels high, but the reading stays where it stands and as large as
+    // it is, for the whole wait and after.
+    QVERIFY(cups->freeze());
     x.key(reading.id, QStringLiteral("alt+p"));
+    QElapsedTimer waiting;
+    waiting.start();
+    bool stayed = true;
+    while (stayed && !waiting.hasExpired(2000)) {
+        stayed = x.clientGeometry(reading.id) == done;
+        QTest::qWait(40);
+    }
+    x.screenshot(shots + QStringLiteral("/openbox-printing.png"));
+    cups->thaw();
+    QVERIFY2(stayed, "the reading moved or grew while it printed");
     QVERIFY2(cups->waitForPdf(30000), "no page came out");
-    QTRY_COMPARE(x.clientGeometry(reading.id), done);
+    QCOMPARE(x.clientGeometry(reading.id), done);
 
     // Escape ends it, and the main window takes keys at once.
     x.key(reading.id, QStringLiteral("Escape"));

@@ -285,8 +285,8 @@ void tst_Weston::threeCardReading()
     if (!x)
         QVERIFY2(standsAlone(w, done.area, prefix + QStringLiteral("complete-later.png")), "the reading was mapped anew");
 
-    // Print leaves it where it stands, also though it is 2000 pixels high
-    // while the page is made, and events are served meanwhile.
+    // Print leaves it where it stands, also though the page is laid out 2000
+    // pixels high and events are served meanwhile.
     w.click(cp + QPoint(227 + 40, 374 + 16));
     QVERIFY2(cups.waitForPdf(30000), "no page came out");
     QVERIFY2(standsAlone(w, done.area, prefix + QStringLiteral("printed.png")), "the reading moved when it was printed");
