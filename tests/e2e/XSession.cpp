@@ -187,20 +187,27 @@ QImage XSession::screenshot(const QString &saveAs) const
     return QImage(saveAs);
 }
 
-bool XSession::startWindowManager(const QString &program)
+bool XSession::startWindowManager(const QString &program, const QStringList &arguments)
 {
     m_manager.setProcessEnvironment(env());
-    m_manager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_manager.start(program, {});
+    // What a desktop's manager says of its missing sound card and session
+    // services is said only when it fails to start.
+    m_manager.setProcessChannelMode(QProcess::MergedChannels);
+    m_manager.start(program, arguments);
     if (!m_manager.waitForStarted())
         return false;
     const QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired() && m_manager.state() == QProcess::Running) {
         if (tool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                .contains(QLatin1String("window id")))
+                .contains(QLatin1String("window id"))) {
+            // Its pipe is kept drained, so a talkative manager never blocks.
+            QObject::connect(&m_manager, &QProcess::readyRead, &m_manager, [this] { m_manager.readAll(); });
+            m_manager.readAll();
             return true;
+        }
         QThread::msleep(50);
     }
+    qWarning("%s", m_manager.readAll().constData());
     return false;
 }
 
