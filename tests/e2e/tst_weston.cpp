@@ -14,6 +14,7 @@
 namespace {
 const QString shots = QStringLiteral(SHOT_DIR);
 using Client = WestonSession::Client;
+using Compositor = WestonSession::Compositor;
 
 bool is(QRgb pixel, QRgb colour)
 {
@@ -199,6 +200,8 @@ private slots:
     void threeCardReading_data();
     void threeCardReading();
     void diceReading();
+    void aboutByItsLetter_data();
+    void aboutByItsLetter();
 };
 
 void tst_Weston::threeCardReading_data()
@@ -361,6 +364,75 @@ void tst_Weston::diceReading()
 
     w.key(QStringLiteral("Escape"));
     QVERIFY2(!readingGone(w, 5000).isNull(), "the dice window did not close");
+    w.key(QStringLiteral("Escape"));
+    QCOMPARE(w.waitForExit(5000), 0);
+}
+
+void tst_Weston::aboutByItsLetter_data()
+{
+    QTest::addColumn<Compositor>("compositor");
+    QTest::newRow("weston") << Compositor::Weston;
+    QTest::newRow("kwin") << Compositor::KWin;
+}
+
+// Natively, the Options menu and then its item's letter, again and again: the
+// About box comes over the main window and goes with Enter. Under KWin the
+// menu's window, closed by the letter, was still Qt's focus window when the
+// box asked for the keys, and Qt crashed.
+void tst_Weston::aboutByItsLetter()
+{
+    QFETCH(Compositor, compositor);
+    const QString prefix = shots + QStringLiteral("/about-") + QLatin1String(QTest::currentDataTag()) + QLatin1Char('-');
+    WestonSession w(compositor);
+    QVERIFY2(w.ok(), qPrintable(w.error()));
+    QVERIFY(w.start(QStringLiteral(OMENWICK_PROGRAM), Client::Wayland));
+    // KWin draws no frame here (its decorations are not installed) on a
+    // black desktop: the wallpaper's own edges tell where the window is.
+    Seen main;
+    const QDeadlineTimer opened(20000);
+    do {
+        main.shot = w.screenshot();
+        for (const QRect &r : areas(main.shot, w.output(), wallpaper, QSize(100, 100)))
+            if (r.size() == QSize(368, 359))
+                main.area = r;
+    } while (main.area.isNull() && !opened.hasExpired());
+    main.shot.save(prefix + QStringLiteral("main.png"));
+    QVERIFY2(!main.area.isNull(), qPrintable(QStringLiteral("no main window; wallpaper seen: ") + describe(w, main.shot, wallpaper)));
+    // The box is a silver block, over the main window or beside it.
+    const auto silverIn = [&](const QImage &shot) {
+        const QRect output = w.output() & shot.rect();
+        int n = 0;
+        for (int y = output.top(); y <= output.bottom(); ++y)
+            for (int x = output.left(); x <= output.right(); ++x)
+                n += silver(shot.pixel(x, y));
+        return n;
+    };
+    const int alone = silverIn(main.shot);
+    const auto waitForBox = [&](bool shown) {
+        const QDeadlineTimer deadline(5000);
+        QImage shot;
+        do {
+            shot = w.screenshot();
+            if ((silverIn(shot) > alone + 5000) == shown)
+                return QImage(shot);
+        } while (!deadline.hasExpired());
+        shot.save(prefix + (shown ? QStringLiteral("no-box.png") : QStringLiteral("box-stays.png")));
+        return QImage();
+    };
+    // The click lands on the main window's first, which then has the keys.
+    w.click(main.area.topLeft() + QPoint(4, 4));
+    for (int round = 1; round <= 30; ++round) {
+        w.click(main.area.topLeft() + QPoint(148 + 40, 244 + 45)); // Options
+        QTest::qWait(300);
+        w.key(QStringLiteral("a"));
+        const QImage box = waitForBox(true);
+        QVERIFY2(!box.isNull(), qPrintable(QStringLiteral("no About box in round %1").arg(round)));
+        if (round == 1)
+            box.save(prefix + QStringLiteral("box.png"));
+        QVERIFY2(w.running(), "the program ended");
+        w.key(QStringLiteral("Return"));
+        QVERIFY2(!waitForBox(false).isNull(), qPrintable(QStringLiteral("the About box stayed in round %1").arg(round)));
+    }
     w.key(QStringLiteral("Escape"));
     QCOMPARE(w.waitForExit(5000), 0);
 }
