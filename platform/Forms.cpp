@@ -360,6 +360,8 @@ void TForm::Remap()
     if (QWindow *window = windowHandle())
         window->destroy();
     WatchPlacement();
+    create();
+    askForNormalWindow(this);
     QWidget::setVisible(true);
     raise();
     activate(this);
