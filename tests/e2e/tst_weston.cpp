@@ -219,7 +219,7 @@ void tst_Weston::threeCardReading()
     // ./run test installs all of it: a missing piece fails, never skips.
     QVERIFY2(x || QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms/libqwayland-generic.so")),
              "Qt's Wayland platform plugin is not installed");
-    const PrivateCups cups(QList<PrintQueue>{{QStringLiteral("PDF")}});
+    PrivateCups cups(QList<PrintQueue>{{QStringLiteral("PDF")}});
     QVERIFY2(cups.ok(), qPrintable(cups.error()));
     cups.usePrivately();
     WestonSession w;
@@ -289,8 +289,18 @@ void tst_Weston::threeCardReading()
         QVERIFY2(standsAlone(w, done.area, prefix + QStringLiteral("complete-later.png")), "the reading was mapped anew");
 
     // Print leaves it where it stands, also though the page is laid out 2000
-    // pixels high and events are served meanwhile.
+    // pixels high and events are served meanwhile: while the print system is
+    // slow to answer the window stands as it was, and after.
+    QVERIFY(cups.freeze());
     w.click(cp + QPoint(227 + 40, 374 + 16));
+    QTest::qWait(500);
+    const QImage printing = w.screenshot(prefix + QStringLiteral("printing.png"));
+    QList<QRect> during;
+    for (const QRect &r : areas(printing, w.output(), painted, QSize(100, 100)))
+        if (framed(printing, w.output(), r))
+            during.append(r);
+    cups.thaw();
+    QVERIFY2(during.contains(done.area), qPrintable(QStringLiteral("while printing: ") + describe(w, printing, painted)));
     QVERIFY2(cups.waitForPdf(30000), "no page came out");
     QVERIFY2(standsAlone(w, done.area, prefix + QStringLiteral("printed.png")), "the reading moved when it was printed");
     if (x)
