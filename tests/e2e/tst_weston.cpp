@@ -396,15 +396,16 @@ void tst_Weston::aboutByItsLetter()
     WestonSession w(compositor);
     QVERIFY2(w.ok(), qPrintable(w.error()));
     QVERIFY(w.start(QStringLiteral(OMENWICK_PROGRAM), Client::Wayland));
-    // KWin draws no frame here (its decorations are not installed) on a
+    // KWin 5 draws no frame here (its decorations are not installed) on a
     // black desktop: the wallpaper's own edges tell where the window is.
+    // KWin 6 gives the window its frame out of the size asked for, so the
+    // client area is smaller there, and the buttons follow its size.
     Seen main;
     const QDeadlineTimer opened(20000);
     do {
         main.shot = w.screenshot();
-        for (const QRect &r : areas(main.shot, w.output(), wallpaper, QSize(100, 100)))
-            if (r.size() == QSize(368, 359))
-                main.area = r;
+        for (const QRect &r : areas(main.shot, w.output(), wallpaper, QSize(300, 300)))
+            main.area = r;
     } while (main.area.isNull() && !opened.hasExpired());
     main.shot.save(prefix + QStringLiteral("main.png"));
     QVERIFY2(!main.area.isNull(), qPrintable(QStringLiteral("no main window; wallpaper seen: ") + describe(w, main.shot, wallpaper)));
@@ -429,10 +430,15 @@ void tst_Weston::aboutByItsLetter()
         shot.save(prefix + (shown ? QStringLiteral("no-box.png") : QStringLiteral("box-stays.png")));
         return QImage();
     };
+    // The middle of the Options button, placed by the main window's layout
+    // rule from its outer size (368 x 359 gives 148, 244 and 80 x 90).
+    const QSize outer = main.area.size() + QSize(8, 27);
+    const QPoint options = main.area.topLeft()
+                         + QPoint((outer.width() - 80) / 2 + 40, (outer.height() - 309) / 2 + 206 + 45);
     // The click lands on the main window's first, which then has the keys.
     w.click(main.area.topLeft() + QPoint(4, 4));
     for (int round = 1; round <= 30; ++round) {
-        w.click(main.area.topLeft() + QPoint(148 + 40, 244 + 45)); // Options
+        w.click(options); // Options
         QTest::qWait(300);
         w.key(QStringLiteral("a"));
         const QImage box = waitForBox(true);
