@@ -191,23 +191,25 @@ bool XSession::startWindowManager(const QString &program, const QStringList &arg
 {
     m_manager.setProcessEnvironment(env());
     // What a desktop's manager says of its missing sound card and session
-    // services is said only when it fails to start.
+    // services goes to a file, told only when it fails to start. Never a pipe
+    // that nobody reads while the test waits: a manager blocked on a full pipe
+    // in the middle of a server grab stops every client.
+    const QString log = m_runtime.filePath(QStringLiteral("manager.log"));
     m_manager.setProcessChannelMode(QProcess::MergedChannels);
+    m_manager.setStandardOutputFile(log);
     m_manager.start(program, arguments);
     if (!m_manager.waitForStarted())
         return false;
     const QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired() && m_manager.state() == QProcess::Running) {
         if (tool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                .contains(QLatin1String("window id"))) {
-            // Its pipe is kept drained, so a talkative manager never blocks.
-            QObject::connect(&m_manager, &QProcess::readyRead, &m_manager, [this] { m_manager.readAll(); });
-            m_manager.readAll();
+                .contains(QLatin1String("window id")))
             return true;
-        }
         QThread::msleep(50);
     }
-    qWarning("%s", m_manager.readAll().constData());
+    QFile said(log);
+    if (said.open(QIODevice::ReadOnly))
+        qWarning("%s", said.readAll().right(4000).constData());
     return false;
 }
 
