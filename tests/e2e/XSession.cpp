@@ -25,6 +25,9 @@ XSession::XSession(int depth)
     // one can be taken by a parallel session before this server starts.
     // Also when the test is killed, on a timeout say, the server goes with it.
     m_server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    // Its warnings into no pipe that fills: a server blocked on writing one
+    // stops every client (mutter 48 makes it warn).
+    m_server.setStandardErrorFile(QProcess::nullDevice());
     m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                             QStringLiteral("0"), QStringLiteral("1024x768x%1").arg(depth), QStringLiteral("-nolisten"),
                                             QStringLiteral("tcp"),

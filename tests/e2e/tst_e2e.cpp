@@ -563,10 +563,10 @@ void tst_E2E::placesUnderAWindowManager()
     const QPoint mp = x.clientGeometry(main.id).topLeft();
     x.click(mp.x() + 148 + 40, mp.y() + 244 + 45);
     const auto menu = x.waitForWindow([&](const XSession::Window &w) { return w.id != main.id; }, 5000);
-    QVERIFY2(!menu.id.isEmpty(), "no menu");
-    QCOMPARE(x.clientGeometry(menu.id).topLeft(), mp + QPoint(148 - 4, 244 - 23));
     QTest::qWait(300);
     x.screenshot(shots + QStringLiteral("/%1-menu.png").arg(manager));
+    QVERIFY2(!menu.id.isEmpty(), "no menu");
+    QCOMPARE(x.clientGeometry(menu.id).topLeft(), mp + QPoint(148 - 4, 244 - 23));
 
     // Its About box: centred, and tied to the main window.
     x.click(x.clientGeometry(menu.id).center().x(), x.clientGeometry(menu.id).center().y());
