@@ -26,7 +26,7 @@ XSession::XSession(int depth)
     // Also when the test is killed, on a timeout say, the server goes with it.
     m_server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     // Its warnings into no pipe that fills: a server blocked on writing one
-    // stops every client (mutter 48 makes it warn).
+    // would stop every client.
     m_server.setStandardErrorFile(QProcess::nullDevice());
     m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                             QStringLiteral("0"), QStringLiteral("1024x768x%1").arg(depth), QStringLiteral("-nolisten"),
@@ -196,7 +196,7 @@ bool XSession::startWindowManager(const QString &program, const QStringList &arg
     // What a desktop's manager says of its missing sound card and session
     // services goes to a file, told only when it fails to start. Never a pipe
     // that nobody reads while the test waits: a manager blocked on a full pipe
-    // in the middle of a server grab stops every client.
+    // would stop framing and focusing windows.
     const QString log = m_runtime.filePath(QStringLiteral("manager.log"));
     m_manager.setProcessChannelMode(QProcess::MergedChannels);
     m_manager.setStandardOutputFile(log);
