@@ -13,12 +13,15 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextDocument>
@@ -424,6 +427,47 @@ struct TopicJob {
     int job = 0;
 };
 
+namespace {
+// Qt's print dialog grows downwards by its options when "Options >>" is
+// pressed, past the screen's bottom if it stood low. On X it is moved up
+// whole onto the screen; Wayland lets no program move a window, so there it
+// opens with its options shown, at its full size, for the compositor to place
+// it whole.
+class DialogOnScreen : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *dialog = qobject_cast<QWidget *>(watched);
+        if (dialog && event->type() == QEvent::Resize && dialog->isVisible() && dialog->screen())
+            QMetaObject::invokeMethod(this, [dialog] { keepOnScreen(dialog); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    static void keepOnScreen(QWidget *dialog)
+    {
+        const QRect room = dialog->screen()->availableGeometry();
+        const QRect outer = dialog->frameGeometry();
+        QPoint at = outer.topLeft();
+        at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - outer.width())));
+        at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - outer.height())));
+        if (at != outer.topLeft())
+            dialog->move(at);
+    }
+};
+
+void showOptionsAtOnce(QPrintDialog &dialog)
+{
+    for (QPushButton *button : dialog.findChildren<QPushButton *>()) {
+        if (button->text().startsWith(QLatin1String("&Options")) && button->text().contains(QLatin1String(">>"))) {
+            button->click();
+            return;
+        }
+    }
+}
+} // namespace
+
 void print(HelpBrowser *page, const QString &title)
 {
     // One print at a time: the windows are served while it waits.
@@ -465,6 +509,11 @@ void print(HelpBrowser *page, const QString &title)
     dialog.setObjectName(QStringLiteral("PrintDialog"));
     dialog.setWindowTitle(QStringLiteral("Print Topic"));
     dialog.setMinMax(1, 9999);
+    DialogOnScreen onScreen;
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        showOptionsAtOnce(dialog);
+    else
+        dialog.installEventFilter(&onScreen);
     const int answer = dialog.exec();
     if (dialog.silent)
         return silent();

@@ -1,6 +1,7 @@
 #include "platform/Application.h"
 
 #include "platform/Dialogs.h"
+#include "platform/NewBtn.h"
 #include "platform/Forms.h"
 #include "platform/Pictures.h"
 #include "platform/WinHelp.h"
@@ -111,9 +112,11 @@ void InitApplication()
     // Windows are hidden and shown by the program itself; hiding the last one
     // (the splash, before the main window shows) must not end the run.
     QApplication::setQuitOnLastWindowClosed(false);
-    // MAINICON's signs on a clear ground, drawn for each size a title bar
-    // asks for, as bare premultiplied pixels named by their size.
+    // MAINICON itself at its own 32 pixels, its white ground clear; the
+    // other sizes a title bar asks for are its signs drawn for that size, as
+    // bare premultiplied pixels named by their size.
     QIcon icon;
+    icon.addPixmap(QPixmap::fromImage(WithoutBackground(Picture(QStringLiteral("MAINICON")))));
     for (const QFileInfo &file : QDir(QStringLiteral(":/icons")).entryInfoList(QDir::Files)) {
         const int size = file.baseName().toInt();
         const QResource resource(file.filePath());

@@ -22,6 +22,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 #endif
 
 namespace {
@@ -84,6 +85,61 @@ std::optional<QPoint> serverPosition(const QWidget *form)
 // does. Learnt from the first window it misplaces; every later window asks for
 // a place this much off, and lands right.
 QPoint placementOffset;
+
+// A modal window with a minimise or maximise box is a normal window to the
+// manager, though Qt makes it a dialog to tie it to its owner: managers give
+// a dialog neither box (mutter). Set once Qt has made the native window and
+// before it maps it; Qt writes the type only when it makes the window or its
+// flags change.
+void askForNormalWindow(QWidget *form)
+{
+#if QT_CONFIG(xcb)
+    const Qt::WindowFlags flags = form->windowFlags();
+    if (!onX() || !(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)))
+        return;
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    if (!c || !form->windowHandle() || !form->windowHandle()->handle())
+        return;
+    const auto intern = [c](const char *name) {
+        xcb_intern_atom_reply_t *reply =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return atom;
+    };
+    const xcb_atom_t type = intern("_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t normal = intern("_NET_WM_WINDOW_TYPE_NORMAL");
+    if (type == XCB_ATOM_NONE || normal == XCB_ATOM_NONE)
+        return;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(form->winId()), type, XCB_ATOM_ATOM, 32, 1, &normal);
+#else
+    Q_UNUSED(form)
+#endif
+}
+
+// Asks for the keys for a window. On Wayland Qt 6.4 asks the compositor
+// through the window that has the keys now, and a menu just closed by its
+// letter may still be that window with its surface gone
+// (QWaylandXdgSurface::requestActivate crashes then); a window the compositor
+// has just mapped gets the keys from it anyway, and the request waits until
+// the menu is gone.
+void activate(QWidget *window)
+{
+    if (!onWayland()) {
+        window->activateWindow();
+        return;
+    }
+    const QPointer<QWidget> target = window;
+    QTimer::singleShot(0, window, [target] {
+        const QWindow *focus = QGuiApplication::focusWindow();
+        if (!target || !target->isVisible() || !target->windowHandle() || !target->windowHandle()->handle())
+            return;
+        if (focus && (!focus->handle() || !focus->isVisible() || focus->type() == Qt::Popup))
+            return;
+        target->activateWindow();
+    });
+}
 
 // The window that opens another: the innermost modal one, else the active
 // one, else the main window; never a hidden one.
@@ -304,9 +360,11 @@ void TForm::Remap()
     if (QWindow *window = windowHandle())
         window->destroy();
     WatchPlacement();
+    create();
+    askForNormalWindow(this);
     QWidget::setVisible(true);
     raise();
-    activateWindow();
+    activate(this);
     if (focus)
         focus->setFocus();
 }
@@ -481,7 +539,7 @@ void TForm::Show()
     PrepareShow();
     show();
     raise();
-    activateWindow();
+    activate(this);
 }
 
 int TForm::ShowModal()
@@ -504,9 +562,10 @@ int TForm::ShowModal()
     create();
     windowHandle()->setTransientParent(owner ? owner->windowHandle() : nullptr);
     setWindowModality(Qt::ApplicationModal);
+    askForNormalWindow(this);
     show();
     raise();
-    activateWindow();
+    activate(this);
     QEventLoop loop;
     m_loop = &loop;
     loop.exec(QEventLoop::DialogExec);
@@ -517,7 +576,7 @@ int TForm::ShowModal()
     // was active before, or else the main window, takes them again.
     QWidget *back = owner && owner->isVisible() ? owner.data() : Application->MainForm();
     if (back && back != this && back->isVisible())
-        back->activateWindow();
+        activate(back);
     return m_modalResult;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/Printpag.h"
 
 #include "platform/Controls.h"
+#include "platform/Forms.h"
 #include "platform/Printer.h"
 
 #include <QPainter>
@@ -37,7 +38,8 @@ void paintPicture(QPainter &page, const TImage &image, const QRect &rect)
     page.drawImage(rect, picture);
 }
 
-void paintText(QPainter &page, const TMemo &memo, const QRect &rect, double sx, double sy, int designDpi)
+void paintText(QPainter &page, const TMemo &memo, TBorderStyle border, const QRect &rect, double sx, double sy,
+               int designDpi)
 {
     QFont font = memo.font();
     // The same point size as on the screen; a font given in pixels is in the
@@ -48,7 +50,7 @@ void paintText(QPainter &page, const TMemo &memo, const QRect &rect, double sx, 
     const QFontMetrics metrics(page.font(), page.device());
 
     QRect area = rect;
-    if (memo.BorderStyle() == bsSingle) {
+    if (border == bsSingle) {
         page.drawRect(rect);
         area.adjust(2 * int(sx), 3 * int(sy), -2 * int(sx), 0);
     }
@@ -67,6 +69,36 @@ void paintText(QPainter &page, const TMemo &memo, const QRect &rect, double sx, 
 } // namespace
 
 TPrintPage::TPrintPage(QObject *owner) : QObject(owner) {}
+
+void TPrintPage::SetPageHeight(const QWidget *control, int height)
+{
+    m_heights.insert(control, height);
+}
+
+int TPrintPage::PageHeight(const QWidget *control) const
+{
+    if (const auto it = m_heights.constFind(control); it != m_heights.cend())
+        return *it;
+    if (const auto *form = qobject_cast<const TForm *>(control))
+        return form->Height();
+    return control->height();
+}
+
+void TPrintPage::SetPageBorder(const TMemo *memo, TBorderStyle style)
+{
+    m_borders.insert(memo, style);
+}
+
+TBorderStyle TPrintPage::PageBorder(const TMemo *memo) const
+{
+    return m_borders.value(memo, memo->BorderStyle());
+}
+
+void TPrintPage::ClearPageLayout()
+{
+    m_heights.clear();
+    m_borders.clear();
+}
 
 bool TPrintPage::Printable(const QWidget *control) const
 {
@@ -87,7 +119,7 @@ void TPrintPage::PaintPage(QPainter &page) const
         auto *control = qobject_cast<QWidget *>(child);
         if (!control || control->isWindow() || !Printable(control))
             continue;
-        const QRect r = control->geometry();
+        const QRect r(control->pos(), QSize(control->width(), PageHeight(control)));
         // Each edge by itself, so neighbours meet on paper as they do on screen.
         const int left = int((r.x() + LeftOffset) * sx);
         const int right = int((r.x() + r.width() + LeftOffset) * sx);
@@ -100,7 +132,7 @@ void TPrintPage::PaintPage(QPainter &page) const
         if (auto *image = qobject_cast<TImage *>(control))
             paintPicture(page, *image, rect);
         else if (auto *memo = qobject_cast<TMemo *>(control))
-            paintText(page, *memo, rect, sx, sy, DesignPixelsPerInch);
+            paintText(page, *memo, PageBorder(memo), rect, sx, sy, DesignPixelsPerInch);
         page.restore();
     }
 }

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+
+#include "platform/Controls.h"
 
 class QPainter;
 class QWidget;
@@ -25,6 +29,16 @@ public:
     int LeftOffset = 0; // window pixels
     int TopOffset = 0;
 
+    // The page may be laid out otherwise than the window stands on the
+    // screen: a control's (or the window's outer) height and a text box's
+    // border for the page alone, so that nothing on the screen changes for
+    // the time of a print. Cleared by ClearPageLayout.
+    void SetPageHeight(const QWidget *control, int height);
+    int PageHeight(const QWidget *control) const;
+    void SetPageBorder(const TMemo *memo, TBorderStyle style);
+    TBorderStyle PageBorder(const TMemo *memo) const;
+    void ClearPageLayout();
+
     // One page on the default printer, named after the window. Raises the
     // printing layer's error, after the job it began has been handed over.
     void Print();
@@ -34,4 +48,7 @@ public:
 
 private:
     bool Printable(const QWidget *control) const;
+
+    QHash<const QWidget *, int> m_heights;
+    QHash<const TMemo *, TBorderStyle> m_borders;
 };

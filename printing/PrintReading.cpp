@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QPointer>
 #include <QScopeGuard>
-#include <QScrollBar>
 
 namespace {
 
@@ -27,15 +26,6 @@ void giveBack(const QPointer<QWidget> &focus)
 {
     if (focus && focus->isVisible() && focus->isEnabled())
         focus->setFocus(Qt::OtherFocusReason);
-}
-
-// A window manager may move a window that grows past the screen's bottom to
-// keep it on the screen; the window goes back where it stood. Both moves are
-// sent, so the last word is ours even if the manager has not yet answered.
-void putBack(TForm *form, QPoint place)
-{
-    form->move(place + QPoint(0, 1));
-    form->move(place);
 }
 
 // What a later word about the page calls it.
@@ -58,27 +48,22 @@ void PrintReadingPage(const PrintedReading &r)
     r.cancelBtn->setEnabled(false);
     r.deck->hide();
     r.caption->hide();
-    // Stretching the box scrolls it to its top; the user's line comes back.
-    const int firstLine = r.m->verticalScrollBar()->value();
-    r.m->SetBorderStyle(bsNoBorder);
-    const qint16 formHeight = qint16(r.form->Height());
-    const qint16 memoHeight = qint16(r.m->height());
-    const QPoint place = r.form->pos();
+    // The page's own layout: the text box without its border and 1000 high,
+    // in a window 2000 high. Only the page is laid out so; on the screen the
+    // window keeps its size and place, since a window manager would move a
+    // window grown past the screen's bottom and the user would see it jump.
     // The window's height plays no part in the page; the text box's sets how
     // far down the text may run.
-    r.form->SetHeight(2000);
-    r.m->resize(r.m->width(), 1000);
+    r.printPage->SetPageBorder(r.m, bsNoBorder);
+    r.printPage->SetPageHeight(r.form, 2000);
+    r.printPage->SetPageHeight(r.m, 1000);
 
     const auto restore = qScopeGuard([&] {
         r.cancelBtn->setEnabled(true);
         r.printBtn->setEnabled(true);
         r.deck->show();
         r.caption->show();
-        r.m->SetBorderStyle(bsSingle);
-        r.m->resize(r.m->width(), memoHeight);
-        r.form->SetHeight(formHeight);
-        putBack(r.form, place);
-        r.m->verticalScrollBar()->setValue(firstLine);
+        r.printPage->ClearPageLayout();
         giveBack(focus);
         SetScreenCursor(crDefault);
     });

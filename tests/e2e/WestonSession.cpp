@@ -82,10 +82,12 @@ void stop(QProcess &process, bool gently)
 }
 }
 
-WestonSession::WestonSession()
+WestonSession::WestonSession(Compositor compositor)
+    : m_compositor(compositor)
 {
     QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    for (const char *tool : {"weston", "Xwayland", "Xvfb", "xdotool", "xwininfo", "import"}) {
+    const char *const server = compositor == Compositor::KWin ? "kwin_wayland" : "weston";
+    for (const char *tool : {server, "Xwayland", "Xvfb", "xdotool", "xwininfo", "import"}) {
         if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) {
             m_error = QStringLiteral("%1 is not installed").arg(QLatin1String(tool));
             return;
@@ -112,11 +114,15 @@ WestonSession::WestonSession()
         return;
     }
     m_display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+    m_ok = compositor == Compositor::KWin ? startKWin() : startWeston();
+}
 
+bool WestonSession::startWeston()
+{
     QFile ini(m_runtime.filePath(QStringLiteral("weston.ini")));
     if (!ini.open(QIODevice::WriteOnly) || ini.write(westonIni) < 0) {
         m_error = QStringLiteral("cannot write weston.ini");
-        return;
+        return false;
     }
     ini.close();
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
@@ -133,7 +139,36 @@ WestonSession::WestonSession()
                     QStringLiteral("--socket=") + socketName, QStringLiteral("--idle-time=0"),
                     QStringLiteral("--log=") + m_runtime.filePath(QStringLiteral("weston.log")),
                     QStringLiteral("--config=") + ini.fileName()});
-    m_ok = waitForWeston();
+    return waitForWeston();
+}
+
+// KWin in a window of the outer server, drawing without OpenGL, with no lock
+// screen and no session services. Debian installs kwin_wayland with file
+// capabilities, which a process without them may not run: a copy has none.
+bool WestonSession::startKWin()
+{
+    const QString kwin = m_runtime.filePath(QStringLiteral("kwin_wayland"));
+    if (!QFile::copy(QStandardPaths::findExecutable(QStringLiteral("kwin_wayland")), kwin)) {
+        m_error = QStringLiteral("cannot copy kwin_wayland");
+        return false;
+    }
+    QProcessEnvironment e = environment(m_display);
+    e.insert(QStringLiteral("KWIN_COMPOSE"), QStringLiteral("Q"));
+    e.insert(QStringLiteral("HOME"), m_runtime.path());
+    e.insert(QStringLiteral("XDG_CONFIG_HOME"), m_runtime.filePath(QStringLiteral("config")));
+    m_weston.setProcessEnvironment(e);
+    m_weston.setProcessChannelMode(QProcess::MergedChannels);
+    m_weston.setStandardOutputFile(m_runtime.filePath(QStringLiteral("kwin.log")));
+    m_weston.start(kwin, {QStringLiteral("--x11-display"), m_display, QStringLiteral("--socket"), socketName,
+                          QStringLiteral("--width"), QString::number(outputSize.width()), QStringLiteral("--height"),
+                          QString::number(outputSize.height()), QStringLiteral("--no-lockscreen"),
+                          QStringLiteral("--no-global-shortcuts")});
+    if (waitForOutput(QStringLiteral("KDE Wayland Compositor")))
+        return true;
+    QFile file(m_runtime.filePath(QStringLiteral("kwin.log")));
+    file.open(QIODevice::ReadOnly);
+    m_error = QStringLiteral("KWin did not start:\n") + QString::fromLocal8Bit(file.readAll().right(2000));
+    return false;
 }
 
 bool WestonSession::waitForWeston()
@@ -141,18 +176,40 @@ bool WestonSession::waitForWeston()
     const QString log = m_runtime.filePath(QStringLiteral("weston.log"));
     const QRegularExpression listening(QStringLiteral("xserver listening on display (:\\d+)"));
     const QDeadlineTimer deadline(20000);
-    while (!deadline.hasExpired() && m_weston.state() != QProcess::NotRunning) {
+    while (!deadline.hasExpired() && m_weston.state() != QProcess::NotRunning && m_xwayland.isEmpty()) {
         QFile file(log);
-        if (m_xwayland.isEmpty() && file.open(QIODevice::ReadOnly))
+        if (file.open(QIODevice::ReadOnly))
             m_xwayland = listening.match(QString::fromLocal8Bit(file.readAll())).captured(1);
-        if (!m_xwayland.isEmpty() && QFile::exists(m_runtime.filePath(socketName))) {
-            // The output's window, mapped where the outer server put it.
-            const Place output = placeOf(tool(m_display, QStringLiteral("xwininfo"),
-                                              {QStringLiteral("-name"), QStringLiteral("Weston Compositor - screen0")}));
+        if (m_xwayland.isEmpty())
+            QThread::msleep(50);
+    }
+    if (!m_xwayland.isEmpty() && waitForOutput(QStringLiteral("Weston Compositor - screen0\"")))
+        return true;
+    QFile file(log);
+    file.open(QIODevice::ReadOnly);
+    m_error = QStringLiteral("weston did not start:\n") + QString::fromLocal8Bit(file.readAll().right(2000));
+    return false;
+}
+
+// The compositor's socket, and its output's window mapped where the outer
+// server put it.
+bool WestonSession::waitForOutput(const QString &title)
+{
+    const QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired() && m_weston.state() != QProcess::NotRunning) {
+        // The outer server has no window manager: the output is a child of
+        // its root, named by its title.
+        const QRegularExpression named(QStringLiteral("^\\s*(0x[0-9a-f]+) \"") + title, QRegularExpression::MultilineOption);
+        const QString id =
+            named.match(tool(m_display, QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")}))
+                .captured(1);
+        if (!id.isEmpty() && QFile::exists(m_runtime.filePath(socketName))) {
+            const Place output = placeOf(tool(m_display, QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}));
             if (output.viewable) {
                 m_output = output.geometry;
-                // Weston follows the pointer only once it has come into its
-                // window, and a window mapped under the pointer sees no entry.
+                // The compositor follows the pointer only once it has come
+                // into its window, and a window mapped under the pointer sees
+                // no entry.
                 tool(m_display, QStringLiteral("xdotool"),
                      {QStringLiteral("mousemove"), QString::number(screenSize.width() - 1),
                       QString::number(screenSize.height() - 1)});
@@ -163,9 +220,6 @@ bool WestonSession::waitForWeston()
         }
         QThread::msleep(50);
     }
-    QFile file(log);
-    file.open(QIODevice::ReadOnly);
-    m_error = QStringLiteral("weston did not start:\n") + QString::fromLocal8Bit(file.readAll().right(2000));
     return false;
 }
 
@@ -173,7 +227,7 @@ WestonSession::~WestonSession()
 {
     m_watch.reset();
     stop(m_program, false);
-    // Weston ends XWayland and its shell's clients as it goes.
+    // The compositor ends XWayland and its shell's clients as it goes.
     stop(m_weston, true);
     stop(m_server, true);
 }
@@ -194,6 +248,8 @@ QProcessEnvironment WestonSession::environment(const QString &display) const
 
 bool WestonSession::start(const QString &program, Client client)
 {
+    if (client == Client::XWayland && m_xwayland.isEmpty())
+        return false;
     // As on a Wayland desktop: the compositor's socket always, an X display
     // only where XWayland offers one; the program picks its platform itself.
     QProcessEnvironment e = environment(m_xwayland);

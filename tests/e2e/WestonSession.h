@@ -13,15 +13,16 @@
 
 class FreezeWatch;
 
-// A weston desktop of its own, shown in a window on a private X server, with
-// the program under test on it: through XWayland or as a Wayland client.
-// The user's pointer and keys go in through the outer X server, and what the
-// user sees comes out of it.
+// A Wayland desktop of its own, weston's or KDE's KWin, shown in a window on a
+// private X server, with the program under test on it: through XWayland
+// (weston) or as a Wayland client. The user's pointer and keys go in through
+// the outer X server, and what the user sees comes out of it.
 class WestonSession {
 public:
     enum class Client { XWayland, Wayland };
+    enum class Compositor { Weston, KWin };
 
-    WestonSession();
+    explicit WestonSession(Compositor compositor = Compositor::Weston);
     ~WestonSession();
     bool ok() const { return m_ok; }
     QString error() const { return m_error; }
@@ -31,6 +32,7 @@ public:
     bool start(const QString &program, Client client);
     // Waits for the program to end; returns its exit code, or -1 on a timeout.
     int waitForExit(int ms);
+    bool running() const { return m_program.state() == QProcess::Running; }
 
     // Through XWayland alone: the program's visible windows, their client
     // areas in screen coordinates. Natively nothing lists a client's windows.
@@ -54,7 +56,11 @@ public:
 private:
     QProcessEnvironment environment(const QString &display) const;
     QString tool(const QString &display, const QString &program, const QStringList &args) const;
+    bool startWeston();
+    bool startKWin();
     bool waitForWeston();
+    bool waitForOutput(const QString &title);
+    Compositor m_compositor;
     QTemporaryDir m_runtime;
     QProcess m_server;
     QProcess m_weston;

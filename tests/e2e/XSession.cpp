@@ -25,6 +25,9 @@ XSession::XSession(int depth)
     // one can be taken by a parallel session before this server starts.
     // Also when the test is killed, on a timeout say, the server goes with it.
     m_server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    // Its warnings into no pipe that fills: a server blocked on writing one
+    // would stop every client.
+    m_server.setStandardErrorFile(QProcess::nullDevice());
     m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                             QStringLiteral("0"), QStringLiteral("1024x768x%1").arg(depth), QStringLiteral("-nolisten"),
                                             QStringLiteral("tcp"),
@@ -187,11 +190,17 @@ QImage XSession::screenshot(const QString &saveAs) const
     return QImage(saveAs);
 }
 
-bool XSession::startWindowManager(const QString &program)
+bool XSession::startWindowManager(const QString &program, const QStringList &arguments)
 {
     m_manager.setProcessEnvironment(env());
-    m_manager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_manager.start(program, {});
+    // What a desktop's manager says of its missing sound card and session
+    // services goes to a file, told only when it fails to start. Never a pipe
+    // that nobody reads while the test waits: a manager blocked on a full pipe
+    // would stop framing and focusing windows.
+    const QString log = m_runtime.filePath(QStringLiteral("manager.log"));
+    m_manager.setProcessChannelMode(QProcess::MergedChannels);
+    m_manager.setStandardOutputFile(log);
+    m_manager.start(program, arguments);
     if (!m_manager.waitForStarted())
         return false;
     const QDeadlineTimer deadline(10000);
@@ -201,6 +210,9 @@ bool XSession::startWindowManager(const QString &program)
             return true;
         QThread::msleep(50);
     }
+    QFile said(log);
+    if (said.open(QIODevice::ReadOnly))
+        qWarning("%s", said.readAll().right(4000).constData());
     return false;
 }
 

@@ -53,7 +53,7 @@ public:
 
     // Starts a window manager on the display (openbox, say) and waits until
     // it has taken the screen; it ends with the session.
-    bool startWindowManager(const QString &program);
+    bool startWindowManager(const QString &program, const QStringList &arguments = {});
     // Where the server has a window's client area, on the screen: right also
     // inside a manager's frame, where xdotool's place is the frame's off.
     QRect clientGeometry(const QString &window) const;

@@ -119,6 +119,7 @@ private slots:
     void diceReadingByClicks();
     void helpViewerWorksBesideAModalReading();
     void printingWithoutAPrinter();
+    void placesUnderAWindowManager_data();
     void placesUnderAWindowManager();
     void freezeLeavesItsStacks();
 };
@@ -527,12 +528,28 @@ void tst_E2E::printingWithoutAPrinter()
     QCOMPARE(x.waitForExit(5000), 0);
 }
 
+// Managers that draw their own frames and honour the places asked for.
+void tst_E2E::placesUnderAWindowManager_data()
+{
+    QTest::addColumn<QString>("manager");
+    QTest::addColumn<QStringList>("arguments");
+    // Whether the manager gives a window a close box that it asked not to
+    // have: openbox keeps one on every window.
+    QTest::addColumn<bool>("closeBox");
+    QTest::newRow("openbox") << QStringLiteral("openbox") << QStringList() << true;
+    // GNOME's, as an X window manager.
+    QTest::newRow("mutter") << QStringLiteral("mutter") << QStringList{QStringLiteral("--x11"), QStringLiteral("--replace")}
+                            << false;
+}
+
 void tst_E2E::placesUnderAWindowManager()
 {
+    QFETCH(QString, manager);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, closeBox);
     XSession x;
     QVERIFY2(x.ok(), qPrintable(x.error()));
-    // A manager that draws its own frame and honours the places asked for.
-    QVERIFY2(x.startWindowManager(QStringLiteral("openbox")), "openbox did not take the screen");
+    QVERIFY2(x.startWindowManager(manager, arguments), "the window manager did not take the screen");
     QVERIFY(x.start(QStringLiteral(OMENWICK_PROGRAM)));
     const auto main = waitForMainWindow(x);
     QVERIFY2(!main.id.isEmpty(), "no main window");
@@ -546,10 +563,10 @@ void tst_E2E::placesUnderAWindowManager()
     const QPoint mp = x.clientGeometry(main.id).topLeft();
     x.click(mp.x() + 148 + 40, mp.y() + 244 + 45);
     const auto menu = x.waitForWindow([&](const XSession::Window &w) { return w.id != main.id; }, 5000);
+    QTest::qWait(300);
+    x.screenshot(shots + QStringLiteral("/%1-menu.png").arg(manager));
     QVERIFY2(!menu.id.isEmpty(), "no menu");
     QCOMPARE(x.clientGeometry(menu.id).topLeft(), mp + QPoint(148 - 4, 244 - 23));
-    QTest::qWait(300);
-    x.screenshot(shots + QStringLiteral("/openbox-menu.png"));
 
     // Its About box: centred, and tied to the main window.
     x.click(x.clientGeometry(menu.id).center().x(), x.clientGeometry(menu.id).center().y());
@@ -559,7 +576,7 @@ void tst_E2E::placesUnderAWindowManager()
     QCOMPARE(aboutAt, centred(aboutAt.size()));
     QCOMPARE(x.property(about.id, QStringLiteral("WM_TRANSIENT_FOR")), xpropId(main.id));
     QTest::qWait(300);
-    x.screenshot(shots + QStringLiteral("/openbox-about.png"));
+    x.screenshot(shots + QStringLiteral("/%1-about.png").arg(manager));
     x.key(about.id, QStringLiteral("Return"));
     QTRY_COMPARE(x.windows().size(), 1);
 
@@ -587,23 +604,46 @@ void tst_E2E::placesUnderAWindowManager()
         QVERIFY2(!reading.id.isEmpty(), r.name);
         QTRY_COMPARE(x.clientGeometry(reading.id), centred(r.dealing));
         QCOMPARE(x.property(reading.id, QStringLiteral("WM_TRANSIENT_FOR")), xpropId(main.id));
+        // A normal window to the manager, modal, with minimise and maximise
+        // boxes: as a dialog it would have neither.
+        QCOMPARE(x.property(reading.id, QStringLiteral("_NET_WM_WINDOW_TYPE")), QStringLiteral("_NET_WM_WINDOW_TYPE_NORMAL"));
+        QVERIFY(x.property(reading.id, QStringLiteral("_NET_WM_STATE")).contains(QLatin1String("_NET_WM_STATE_MODAL")));
+        QString actions;
+        QTRY_VERIFY2((actions = x.property(reading.id, QStringLiteral("_NET_WM_ALLOWED_ACTIONS")))
+                             .contains(QLatin1String("_NET_WM_ACTION_MINIMIZE"))
+                         && actions.contains(QLatin1String("_NET_WM_ACTION_MAXIMIZE_VERT")),
+                     qPrintable(actions));
+        QCOMPARE(actions.contains(QLatin1String("_NET_WM_ACTION_CLOSE")), closeBox);
         const QPoint at = x.clientGeometry(reading.id).topLeft();
         for (int deal = 0; deal < r.deals; ++deal)
             x.click(at.x() + r.dealAt.x(), at.y() + r.dealAt.y());
         done = QRect(at - QPoint(0, r.moveUp), r.done);
         QTRY_COMPARE_WITH_TIMEOUT(x.clientGeometry(reading.id), done, 8000);
         QTest::qWait(300);
-        x.screenshot(shots + QStringLiteral("/openbox-%1.png").arg(QLatin1String(r.name)));
+        x.screenshot(shots + QStringLiteral("/%1-%2.png").arg(manager, QLatin1String(r.name)));
         if (r.keys != QLatin1String("alt+t")) {
             x.key(reading.id, QStringLiteral("Escape"));
             QTRY_COMPARE(x.windows().size(), 1);
         }
     }
 
-    // Printed, with its 2000-pixel height for the time: where it stood after.
+    // Printed while the print system is slow to answer: the page is laid out
+    // 2000 pixels high, but the reading stays where it stands and as large as
+    // it is, for the whole wait and after.
+    QVERIFY(cups->freeze());
     x.key(reading.id, QStringLiteral("alt+p"));
+    QElapsedTimer waiting;
+    waiting.start();
+    bool stayed = true;
+    while (stayed && !waiting.hasExpired(2000)) {
+        stayed = x.clientGeometry(reading.id) == done;
+        QTest::qWait(40);
+    }
+    x.screenshot(shots + QStringLiteral("/%1-printing.png").arg(manager));
+    cups->thaw();
+    QVERIFY2(stayed, "the reading moved or grew while it printed");
     QVERIFY2(cups->waitForPdf(30000), "no page came out");
-    QTRY_COMPARE(x.clientGeometry(reading.id), done);
+    QCOMPARE(x.clientGeometry(reading.id), done);
 
     // Escape ends it, and the main window takes keys at once.
     x.key(reading.id, QStringLiteral("Escape"));

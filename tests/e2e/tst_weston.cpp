@@ -14,6 +14,7 @@
 namespace {
 const QString shots = QStringLiteral(SHOT_DIR);
 using Client = WestonSession::Client;
+using Compositor = WestonSession::Compositor;
 
 bool is(QRgb pixel, QRgb colour)
 {
@@ -199,6 +200,8 @@ private slots:
     void threeCardReading_data();
     void threeCardReading();
     void diceReading();
+    void aboutByItsLetter_data();
+    void aboutByItsLetter();
 };
 
 void tst_Weston::threeCardReading_data()
@@ -216,7 +219,7 @@ void tst_Weston::threeCardReading()
     // ./run test installs all of it: a missing piece fails, never skips.
     QVERIFY2(x || QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms/libqwayland-generic.so")),
              "Qt's Wayland platform plugin is not installed");
-    const PrivateCups cups(QList<PrintQueue>{{QStringLiteral("PDF")}});
+    PrivateCups cups(QList<PrintQueue>{{QStringLiteral("PDF")}});
     QVERIFY2(cups.ok(), qPrintable(cups.error()));
     cups.usePrivately();
     WestonSession w;
@@ -285,9 +288,19 @@ void tst_Weston::threeCardReading()
     if (!x)
         QVERIFY2(standsAlone(w, done.area, prefix + QStringLiteral("complete-later.png")), "the reading was mapped anew");
 
-    // Print leaves it where it stands, also though it is 2000 pixels high
-    // while the page is made, and events are served meanwhile.
+    // Print leaves it where it stands, also though the page is laid out 2000
+    // pixels high and events are served meanwhile: while the print system is
+    // slow to answer the window stands as it was, and after.
+    QVERIFY(cups.freeze());
     w.click(cp + QPoint(227 + 40, 374 + 16));
+    QTest::qWait(500);
+    const QImage printing = w.screenshot(prefix + QStringLiteral("printing.png"));
+    QList<QRect> during;
+    for (const QRect &r : areas(printing, w.output(), painted, QSize(100, 100)))
+        if (framed(printing, w.output(), r))
+            during.append(r);
+    cups.thaw();
+    QVERIFY2(during.contains(done.area), qPrintable(QStringLiteral("while printing: ") + describe(w, printing, painted)));
     QVERIFY2(cups.waitForPdf(30000), "no page came out");
     QVERIFY2(standsAlone(w, done.area, prefix + QStringLiteral("printed.png")), "the reading moved when it was printed");
     if (x)
@@ -361,6 +374,81 @@ void tst_Weston::diceReading()
 
     w.key(QStringLiteral("Escape"));
     QVERIFY2(!readingGone(w, 5000).isNull(), "the dice window did not close");
+    w.key(QStringLiteral("Escape"));
+    QCOMPARE(w.waitForExit(5000), 0);
+}
+
+void tst_Weston::aboutByItsLetter_data()
+{
+    QTest::addColumn<Compositor>("compositor");
+    QTest::newRow("weston") << Compositor::Weston;
+    QTest::newRow("kwin") << Compositor::KWin;
+}
+
+// Natively, the Options menu and then its item's letter, again and again: the
+// About box comes over the main window and goes with Enter. Under KWin the
+// menu's window, closed by the letter, was still Qt's focus window when the
+// box asked for the keys, and Qt crashed.
+void tst_Weston::aboutByItsLetter()
+{
+    QFETCH(Compositor, compositor);
+    const QString prefix = shots + QStringLiteral("/about-") + QLatin1String(QTest::currentDataTag()) + QLatin1Char('-');
+    WestonSession w(compositor);
+    QVERIFY2(w.ok(), qPrintable(w.error()));
+    QVERIFY(w.start(QStringLiteral(OMENWICK_PROGRAM), Client::Wayland));
+    // KWin 5 draws no frame here (its decorations are not installed) on a
+    // black desktop: the wallpaper's own edges tell where the window is.
+    // KWin 6 gives the window its frame out of the size asked for, so the
+    // client area is smaller there, and the buttons follow its size.
+    Seen main;
+    const QDeadlineTimer opened(20000);
+    do {
+        main.shot = w.screenshot();
+        for (const QRect &r : areas(main.shot, w.output(), wallpaper, QSize(300, 300)))
+            main.area = r;
+    } while (main.area.isNull() && !opened.hasExpired());
+    main.shot.save(prefix + QStringLiteral("main.png"));
+    QVERIFY2(!main.area.isNull(), qPrintable(QStringLiteral("no main window; wallpaper seen: ") + describe(w, main.shot, wallpaper)));
+    // The box is a silver block, over the main window or beside it.
+    const auto silverIn = [&](const QImage &shot) {
+        const QRect output = w.output() & shot.rect();
+        int n = 0;
+        for (int y = output.top(); y <= output.bottom(); ++y)
+            for (int x = output.left(); x <= output.right(); ++x)
+                n += silver(shot.pixel(x, y));
+        return n;
+    };
+    const int alone = silverIn(main.shot);
+    const auto waitForBox = [&](bool shown) {
+        const QDeadlineTimer deadline(5000);
+        QImage shot;
+        do {
+            shot = w.screenshot();
+            if ((silverIn(shot) > alone + 5000) == shown)
+                return QImage(shot);
+        } while (!deadline.hasExpired());
+        shot.save(prefix + (shown ? QStringLiteral("no-box.png") : QStringLiteral("box-stays.png")));
+        return QImage();
+    };
+    // The middle of the Options button, placed by the main window's layout
+    // rule from its outer size (368 x 359 gives 148, 244 and 80 x 90).
+    const QSize outer = main.area.size() + QSize(8, 27);
+    const QPoint options = main.area.topLeft()
+                         + QPoint((outer.width() - 80) / 2 + 40, (outer.height() - 309) / 2 + 206 + 45);
+    // The click lands on the main window's first, which then has the keys.
+    w.click(main.area.topLeft() + QPoint(4, 4));
+    for (int round = 1; round <= 30; ++round) {
+        w.click(options); // Options
+        QTest::qWait(300);
+        w.key(QStringLiteral("a"));
+        const QImage box = waitForBox(true);
+        QVERIFY2(!box.isNull(), qPrintable(QStringLiteral("no About box in round %1").arg(round)));
+        if (round == 1)
+            box.save(prefix + QStringLiteral("box.png"));
+        QVERIFY2(w.running(), "the program ended");
+        w.key(QStringLiteral("Return"));
+        QVERIFY2(!waitForBox(false).isNull(), qPrintable(QStringLiteral("the About box stayed in round %1").arg(round)));
+    }
     w.key(QStringLiteral("Escape"));
     QCOMPARE(w.waitForExit(5000), 0);
 }

@@ -119,14 +119,23 @@ void tst_PrintJobs::nothingAnswersWhilePrinting()
         auto *memo = form->findChild<TMemo *>(QStringLiteral("M"));
         auto *printBtn = form->findChild<TColorBtn *>(QStringLiteral("PrintBtn"));
         auto *cancelBtn = form->findChild<TColorBtn *>(QStringLiteral("CancelBtn"));
+        auto *printPage = form->findChild<TPrintPage *>(QStringLiteral("PrintPage1"));
+        const QRect outer(form->Left(), form->Top(), form->Width(), form->Height());
+        const QRect memoPlace = memo ? memo->geometry() : QRect();
         QTimer::singleShot(0, form, [&] {
             looked = true;
             QCOMPARE(ScreenCursor(), crHourGlass);
             if (memo) {
                 QVERIFY(!printBtn->isEnabled() && !cancelBtn->isEnabled());
-                QCOMPARE(form->Height(), 2000);
-                QCOMPARE(memo->height(), 1000);
-                QCOMPARE(memo->BorderStyle(), bsNoBorder);
+                // The page is laid out 2000 high with the box 1000 high and
+                // no border; the window on the screen keeps its place, its
+                // size and its text box as they are.
+                QCOMPARE(printPage->PageHeight(form), 2000);
+                QCOMPARE(printPage->PageHeight(memo), 1000);
+                QCOMPARE(printPage->PageBorder(memo), bsNoBorder);
+                QCOMPARE(QRect(form->Left(), form->Top(), form->Width(), form->Height()), outer);
+                QCOMPARE(memo->geometry(), memoPlace);
+                QCOMPARE(memo->BorderStyle(), bsSingle);
                 for (const char *name : {"CardDeck", "Deck", "Label1"})
                     if (QWidget *w = form->findChild<QWidget *>(QString::fromLatin1(name)))
                         QVERIFY2(!w->isVisibleTo(form), name);

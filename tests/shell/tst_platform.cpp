@@ -194,8 +194,9 @@ void tst_Platform::glyphImagesAndTransparency()
     QCOMPARE(qAlpha(shown.pixel(0, 0)), 0);
 }
 
-// The title bar's icon is the installed one at each size a title bar or task
-// switcher asks for: not scaled from another size, colours in their places.
+// The title bar's icon is MAINICON at 32 pixels and the installed one at each
+// other size a title bar or task switcher asks for: not scaled from another
+// size, colours in their places.
 void tst_Platform::windowIconIsTheDesktopIcon_data()
 {
     QTest::addColumn<int>("size");
@@ -209,7 +210,9 @@ void tst_Platform::windowIconIsTheDesktopIcon()
     const QIcon icon = QApplication::windowIcon();
     QVERIFY(icon.availableSizes().contains(QSize(size, size)));
     const QImage shown = icon.pixmap(QSize(size, size), 1.0).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage drawn = QImage(QStringLiteral(OMENWICK_ICON_DIR "/%1.png").arg(size))
+    // At 32 pixels it is MAINICON, 16 colours on a clear ground.
+    const QImage drawn = (size == 32 ? WithoutBackground(Picture(QStringLiteral("MAINICON")))
+                                     : QImage(QStringLiteral(OMENWICK_ICON_DIR "/%1.png").arg(size)))
                              .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QCOMPARE(shown.size(), drawn.size());
     for (int y = 0; y < size; ++y)
