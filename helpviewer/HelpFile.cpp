@@ -103,9 +103,10 @@ std::optional<HelpFile> HelpFile::parse(QByteArrayView utf8, QString *error)
                 return fail(QStringLiteral("\"%1\" is neither \"contents\" nor a context number").arg(keyText));
             if (title.isEmpty())
                 return fail(QStringLiteral("topic %1 has no title").arg(keyText));
-            if (file.topic(*key))
+            if (file.m_index.contains(slot(*key)))
                 return fail(QStringLiteral("topic %1 comes twice").arg(keyText));
             finishTopic();
+            file.m_index.insert(slot(*key), file.m_topics.size());
             file.m_topics.append(Topic{*key, title, {}, {}, lineNo});
             current = &file.m_topics.last();
         } else if (directive == u"@see") {
@@ -115,6 +116,10 @@ std::optional<HelpFile> HelpFile::parse(QByteArrayView utf8, QString *error)
                 const auto key = TopicKey::fromString(word);
                 if (!key)
                     return fail(QStringLiteral("\"%1\" is not a topic").arg(word));
+                if (current->seeAlso.size() == MaxSeeAlso)
+                    return fail(QStringLiteral("topic %1 lists more than %2 topics under \"See also\"")
+                                    .arg(current->key.toString())
+                                    .arg(MaxSeeAlso));
                 current->seeAlso.append(*key);
             }
         } else {
@@ -153,20 +158,32 @@ std::optional<HelpFile> HelpFile::load(const QString &path, QString *error)
     // A help file is a few kilobytes; a huge one is not read at all.
     if (f.size() > MaxHelpFileBytes) {
         if (error)
-            *error = QStringLiteral("it is %1 MB, and a help file has at most %2 MB")
-                         .arg(QString::number(f.size() / (1024.0 * 1024.0), 'f', 1))
-                         .arg(MaxHelpFileBytes / (1024 * 1024));
+            *error = tooLargeMessage(f.size());
         return std::nullopt;
     }
-    return parse(f.readAll(), error);
+    // Read to one byte past the bound: a file that grows meanwhile is refused too.
+    const QByteArray bytes = f.read(MaxHelpFileBytes + 1);
+    if (bytes.size() > MaxHelpFileBytes) {
+        if (error)
+            *error = tooLargeMessage(bytes.size());
+        return std::nullopt;
+    }
+    return parse(bytes, error);
+}
+
+QString tooLargeMessage(qint64 bytes)
+{
+    // In bytes: a file just past the bound would round to the bound itself.
+    return QStringLiteral("it is %1 bytes long, and a help file has at most %2 bytes (%3 MB)")
+        .arg(bytes)
+        .arg(MaxHelpFileBytes)
+        .arg(MaxHelpFileBytes / (1024 * 1024));
 }
 
 const Topic *HelpFile::topic(TopicKey key) const
 {
-    for (const Topic &t : m_topics)
-        if (t.key == key)
-            return &t;
-    return nullptr;
+    const auto it = m_index.constFind(slot(key));
+    return it == m_index.cend() ? nullptr : &m_topics[*it];
 }
 
 QString HelpFile::page(TopicKey key) const

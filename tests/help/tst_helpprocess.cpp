@@ -419,6 +419,8 @@ private slots:
         QTest::newRow("quit") << HELP_QUIT << qulonglong(0) << true;
         QTest::newRow("unknown command") << 7u << qulonglong(0) << false;
         QTest::newRow("number too large") << HELP_CONTEXT << qulonglong(0x100000000ULL) << false;
+        // F1 in a message box, which has no number.
+        QTest::newRow("no window's number") << HELP_CONTEXT << qulonglong(0) << false;
     }
     void requestsThatAreNone()
     {
@@ -847,8 +849,8 @@ private slots:
             << "The help window that is open cannot take further requests: another user's program holds the name it "
                "listens under (%1); no private folder could be had: %2.";
         QTest::newRow("too large") << "too large"
-                                   << "omenwick-help: The help file %1 cannot be used: it is 100.0 MB, and a help file "
-                                      "has at most 4 MB.";
+                                   << "omenwick-help: The help file %1 cannot be used: it is 104857600 bytes long, and a "
+                                      "help file has at most 4194304 bytes (4 MB).";
         QTest::newRow("not a help file")
             << "not a help file"
             << "omenwick-help: /etc/shadow is not the name of a help file: only help files (NAME.HLP, without a "
