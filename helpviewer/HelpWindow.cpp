@@ -44,8 +44,6 @@
 #include <cstdio>
 #include <vector>
 
-using namespace Qt::StringLiterals;
-
 namespace omenwick::help {
 
 namespace {
@@ -166,6 +164,7 @@ struct TagShape {
 
 TagShape shapeOf(QStringView html)
 {
+    using namespace Qt::StringLiterals;
     static const QStringList voids{u"br"_s,   u"hr"_s,   u"img"_s,   u"meta"_s,  u"link"_s,  u"input"_s,
                                    u"col"_s,  u"area"_s, u"base"_s,  u"wbr"_s,   u"param"_s, u"source"_s,
                                    u"embed"_s, u"basefont"_s, u"frame"_s, u"isindex"_s};

@@ -173,6 +173,14 @@ private slots:
         QTest::newRow("see unknown") << QByteArray("@omenwick-help 1\n@topic contents C\n@see 9\n") << "line 2";
         QTest::newRow("see not a key") << QByteArray("@omenwick-help 1\n@topic contents C\n@see nine\n") << "line 3";
         QTest::newRow("not utf-8") << QByteArray("@omenwick-help 1\n@topic contents C\n\xff\xfe\n") << "UTF-8";
+        QTest::newRow("see also too long")
+            << (QByteArray("@omenwick-help 1\n@topic contents C\n@see") + QByteArray(" contents").repeated(50) + "\n@see"
+                + QByteArray(" contents").repeated(51) + '\n')
+            << "line 4: topic contents lists more than 100 topics under \"See also\"";
+        QByteArray late = "@omenwick-help 1\n@topic contents C\n";
+        for (int i = 1; i <= 50000; ++i)
+            late += "@topic " + QByteArray::number(i) + " T\n";
+        QTest::newRow("duplicate after 50000 topics") << late + "@topic 7 Again\n" << "line 50003: topic 7 comes twice";
     }
     void parseRefusesBrokenFiles()
     {
