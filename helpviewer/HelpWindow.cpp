@@ -227,8 +227,8 @@ TagShape shapeOf(QStringView html)
                 }
             continue;
         }
-        for (const auto &m : sized.globalMatch(attributes))
-            for (const auto &n : number.globalMatch(m.capturedView(1)))
+        for (const auto &m : sized.globalMatch(attributes.toString()))
+            for (const auto &n : number.globalMatch(m.captured(1)))
                 shape.largest = std::max(shape.largest, n.capturedView().size() > 12 ? Q_INT64_C(999999999999)
                                                                                       : n.capturedView().toLongLong());
         if (blocks.contains(name))
@@ -336,7 +336,7 @@ public:
 
     bool waitAll(int ms)
     {
-        QDeadlineTimer deadline(ms < 0 ? QDeadlineTimer::Forever : ms);
+        const QDeadlineTimer deadline = ms < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(ms);
         for (QThread *t : m_threads)
             if (!t->wait(deadline))
                 return false;
