@@ -1,5 +1,5 @@
-// Help benchmark. With --files: help files that are hostile but within every
-// bound, each beside a copy of the viewer; times how soon the viewer answers a
+// Help benchmark. With --files [--only NAME]: help files that are hostile but
+// within every bound, each beside a copy of the viewer; times how soon the viewer answers a
 // request for the topic and the request after it, and its memory.
 // Otherwise: presses Help 20 times, a tenth of a second apart, while the
 // help viewer cannot serve: it cannot be started, it has no socket, or it
@@ -177,14 +177,16 @@ qint64 procKb(qint64 pid, const char *field)
     return -1;
 }
 
-int hostileFiles(const QString &viewer)
+int hostileFiles(const QString &viewer, const QString &only)
 {
-    constexpr int GiveUpMs = 20000;
+    constexpr int GiveUpMs = 60000;
     const QString tempRoot = QDir::tempPath() + QStringLiteral("/omenwick-help-bench-XXXXXX");
     std::printf("%-24s %8s %9s %10s %10s %-9s %10s %10s  %s\n", "file", "size kB", "start ms", "answer ms", "next ms", "answer",
                 "peak MB", "after MB", "viewer said");
     int n = 0;
     for (const FileCase &c : fileCases()) {
+        if (!QString::fromLatin1(c.name).contains(only))
+            continue;
         QTemporaryDir runtime(tempRoot), beside(tempRoot);
         QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
@@ -244,9 +246,14 @@ int main(int argc, char **argv)
     InitApplication();
     QStringList args = QCoreApplication::arguments().mid(1);
     const bool files = args.removeAll(QStringLiteral("--files")) > 0;
+    QString only;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--only")); at >= 0 && at + 1 < args.size()) {
+        only = args.takeAt(at + 1);
+        args.removeAt(at);
+    }
     const QString viewer = !args.isEmpty() ? args.first() : QStringLiteral(OMENWICK_VIEWER);
     if (files)
-        return hostileFiles(viewer);
+        return hostileFiles(viewer, only);
     int boxes = 0;
     Application->SetErrorBoxHook([&boxes](const QString &, const QString &) { ++boxes; });
     const bool root = ::getuid() == 0;
