@@ -249,6 +249,10 @@ TagShape shapeOf(QStringView html)
         shape.depth = std::max(shape.depth, int(open.size()));
         shape.tables = std::max(shape.tables, tables);
         shape.lists = std::max(shape.lists, inLists);
+        // Past the bound the verdict is given; and a close tag looks through
+        // the open ones, so they stay few.
+        if (shape.depth > HelpBrowser::MaxNestingDepth)
+            break;
     }
     return shape;
 }

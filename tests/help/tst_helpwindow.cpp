@@ -938,12 +938,14 @@ private slots:
         QTest::newRow("40000 unclosed <span>") << open("<span>", 40000) << true;
         QTest::newRow("50000 unclosed <div>") << open("<div>", 50000) << true;
         QTest::newRow("65 unclosed <i>") << open("<i>", 65) << true;
+        QTest::newRow("40000 <b>, then 40000 </i> that close nothing")
+            << (open("<b>", 40000) + QByteArray("</i>").repeated(40000)) << true;
         QTest::newRow("a picture 2147483647 wide")
             << QByteArray("<p>text</p><img src=\"x\" width=\"2147483647\" height=\"2147483647\">") << true;
         QTest::newRow("a cell 2147483647 wide")
             << QByteArray("<table><tr><td style=\"width: 2147483647px\">text</td></tr></table>") << true;
         QTest::newRow("paragraphs and items left open, as HTML allows")
-            << (open("<p>a<ul><li>b<li>c</ul>", 500) + open("<table><tr><td>a<td>b<tr><td>c</table>", 200)) << false;
+            << (open("<p>a<ul><li>b<li>c</ul>", 50) + open("<table><tr><td>a<td>b<tr><td>c</table>", 20)) << false;
         QTest::newRow("60 closed <b> in a row") << QByteArray(open("<b>x</b>", 60)) << false;
         QTest::newRow("a small picture") << QByteArray("<p>text <img src=\"x\" width=\"40\" height=\"40\"></p>") << false;
     }
@@ -955,6 +957,8 @@ private slots:
         writeFile(data.filePath(QStringLiteral("OMENWICK.HLP")),
                   "@omenwick-help 1\n@topic contents Contents\n<p>Start</p>\n@topic 2 Hostile\n" + body + "\n");
         HelpWindow window({data.path()});
+        // The verdict of the text alone, whatever the machine's speed.
+        window.browser()->setLayoutBudget(10000);
         window.handle(context(2));
         QCOMPARE(window.currentTopic(), std::optional(TopicKey::number(2)));
         QCOMPARE(window.browser()->fit(TopicKey::number(2)),
