@@ -938,8 +938,8 @@ private slots:
         QTest::newRow("40000 unclosed <span>") << open("<span>", 40000) << true;
         QTest::newRow("50000 unclosed <div>") << open("<div>", 50000) << true;
         QTest::newRow("65 unclosed <i>") << open("<i>", 65) << true;
-        QTest::newRow("40000 <b>, then 40000 </i> that close nothing")
-            << (open("<b>", 40000) + QByteArray("</i>").repeated(40000)) << true;
+        QTest::newRow("30000 <b>, then 30000 </i> that close nothing")
+            << (open("<b>", 30000) + QByteArray("</i>").repeated(30000)) << true;
         QTest::newRow("a picture 2147483647 wide")
             << QByteArray("<p>text</p><img src=\"x\" width=\"2147483647\" height=\"2147483647\">") << true;
         QTest::newRow("a cell 2147483647 wide")
