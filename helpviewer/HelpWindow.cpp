@@ -30,6 +30,7 @@
 #include <QTextTable>
 #include <QThread>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QAbstractEventDispatcher>
 #include <QToolBar>
 #include <QRegularExpression>
@@ -364,6 +365,22 @@ private:
 
 enum class Trial { Within, Deep, Slow, NotTried };
 
+// Parses and lays out the page on a document of its own; false when Qt finds
+// its tables or lists nested past the bounds.
+bool laysOut(const QString &html, const QFont &font, const QString &style, qreal width, qreal margin)
+{
+    SealedDocument doc;
+    doc.setDefaultFont(font);
+    doc.setDefaultStyleSheet(style);
+    doc.setDocumentMargin(margin);
+    doc.setHtml(html);
+    if (tableDepth(doc.rootFrame()) > HelpBrowser::MaxTableDepth || listDepth(doc) > HelpBrowser::MaxListDepth)
+        return false;
+    doc.setTextWidth(width);
+    doc.documentLayout()->documentSize();
+    return true;
+}
+
 // Whether the page is laid out within the budget, parsed and laid out on a
 // document of its own on a thread of its own, and whether Qt found its tables
 // and lists within the bounds.
@@ -372,18 +389,7 @@ Trial tryLayout(const QString &html, const QFont &font, const QString &style, qr
     auto outcome = std::make_shared<std::promise<bool>>();
     std::future<bool> laidOut = outcome->get_future();
     if (!Trials::instance().start([html, font, style, width, margin, outcome] {
-            SealedDocument doc;
-            doc.setDefaultFont(font);
-            doc.setDefaultStyleSheet(style);
-            doc.setDocumentMargin(margin);
-            doc.setHtml(html);
-            if (tableDepth(doc.rootFrame()) > HelpBrowser::MaxTableDepth || listDepth(doc) > HelpBrowser::MaxListDepth) {
-                outcome->set_value(false);
-                return;
-            }
-            doc.setTextWidth(width);
-            doc.documentLayout()->documentSize();
-            outcome->set_value(true);
+            outcome->set_value(laysOut(html, font, style, width, margin));
         }))
         return Trial::NotTried;
     if (laidOut.wait_for(std::chrono::milliseconds(ms)) != std::future_status::ready)
@@ -413,6 +419,15 @@ HelpBrowser::Fit HelpBrowser::fit(TopicKey key)
     } else if (shape.depth > MaxNestingDepth || shape.tables > MaxTableDepth || shape.lists > MaxListDepth
                || shape.largest > MaxSide) {
         fit = Fit::Flattened;
+    } else if (topic->body.size() <= MaxSmallTopicChars) {
+        // Tried here, where the fonts are at hand: a thread of its own would
+        // load them again (and a viewer out of descriptors could not).
+        QElapsedTimer clock;
+        clock.start();
+        if (!laysOut(m_file->page(key), font(), document()->defaultStyleSheet(), viewport()->width(),
+                     document()->documentMargin())
+            || clock.nsecsElapsed() > qint64(m_budgetMs) * 1000000)
+            fit = Fit::Flattened;
     } else {
         switch (tryLayout(m_file->page(key), font(), document()->defaultStyleSheet(), viewport()->width(),
                           document()->documentMargin(), m_budgetMs)) {

@@ -45,6 +45,10 @@ public:
     static constexpr int MaxListDepth = 16;
     static constexpr int MaxNestingDepth = 64;   // of any tags
     static constexpr qint64 MaxSide = 4096;      // a size given in a tag, in pixels
+    // A topic as small as this, and within the bounds, is laid out on trial
+    // on the viewer's thread (it takes a few milliseconds); a larger one on a
+    // thread of its own, which the viewer waits for only as long as the budget.
+    static constexpr qsizetype MaxSmallTopicChars = 8 * 1024;
     // Trials that ran past their budget and still run: while there are this
     // many, a new topic is shown as plain text untried.
     static constexpr std::size_t MaxTrialsRunning = 2;

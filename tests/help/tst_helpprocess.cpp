@@ -43,6 +43,12 @@ const QString Viewer = QStringLiteral(OMENWICK_VIEWER);
 const QString BinDir = QStringLiteral(OMENWICK_BIN_DIR);
 const QString HelpFile = QStringLiteral("OMENWICK.HLP");
 
+#ifdef __SANITIZE_ADDRESS__
+constexpr int Slowdown = 10;
+#else
+constexpr int Slowdown = 1;
+#endif
+
 std::optional<Reply> status()
 {
     std::optional<Reply> reply;
@@ -1049,9 +1055,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(shownTopic(), QStringLiteral("contents"), 10000);
 
         // As long as the program waits before it tells the user the viewer
-        // is not answering.
+        // is not answering: in a release build. Under the sanitizers every
+        // allocation takes a stack trace, and the file's are many.
         std::optional<Reply> reply;
-        QCOMPARE(send(endpoint(), Request{Command::Context, context, name}, 1000, 3000, &reply), Delivery::Delivered);
+        QCOMPARE(send(endpoint(), Request{Command::Context, context, name}, 1000, 3000 * Slowdown, &reply),
+                 Delivery::Delivered);
         QVERIFY(reply);
         QCOMPARE(reply->refused, !refusal.isEmpty());
         if (refusal.isEmpty()) {
@@ -1059,8 +1067,8 @@ private slots:
         } else {
             QVERIFY2(reply->reason.contains(name) && reply->reason.endsWith(refusal + u'.'), qPrintable(reply->reason));
         }
-        const auto next = status();
-        QVERIFY(next);
+        std::optional<Reply> next;
+        QCOMPARE(send(endpoint(), Request{Command::Status, 0, {}}, 250, 1000 * Slowdown, &next), Delivery::Delivered);
         QCOMPARE(next->pid, reply->pid);
     }
 

@@ -947,6 +947,8 @@ private slots:
         QTest::newRow("paragraphs and items left open, as HTML allows")
             << (open("<p>a<ul><li>b<li>c</ul>", 50) + open("<table><tr><td>a<td>b<tr><td>c</table>", 20)) << false;
         QTest::newRow("60 closed <b> in a row") << QByteArray(open("<b>x</b>", 60)) << false;
+        QTest::newRow("40 kB of paragraphs, tried on a thread") << QByteArray("<p>text and more text</p>\n").repeated(1600)
+                                                                << false;
         QTest::newRow("a small picture") << QByteArray("<p>text <img src=\"x\" width=\"40\" height=\"40\"></p>") << false;
     }
     void hostileTopicsAreShownAsText()
