@@ -66,7 +66,7 @@ private:
 
     QList<Topic> m_topics;
     QHash<quint64, qsizetype> m_index;   // by slot(key)
-    QStringList m_words;   // per topic: its title and text, case-folded
+    mutable QStringList m_words;   // per topic: its title and text, case-folded
 };
 
 // The text a reader sees in a piece of the help file's HTML: no tags, the
