@@ -62,7 +62,9 @@ std::optional<HelpFile> HelpFile::parse(QByteArrayView utf8, QString *error)
 
     HelpFile file;
     Topic *current = nullptr;
-    QStringList body;
+    // Views into the text, not copies: a file may hold a quarter of a
+    // million lines, each an allocation otherwise.
+    QList<QStringView> body;
     auto finishTopic = [&] {
         if (!current)
             return;
@@ -70,12 +72,24 @@ std::optional<HelpFile> HelpFile::parse(QByteArrayView utf8, QString *error)
             body.removeLast();
         while (!body.isEmpty() && body.first().trimmed().isEmpty())
             body.removeFirst();
-        current->body = body.join(u'\n');
+        qsizetype size = 0;
+        for (const QStringView line : body)
+            size += line.size() + 1;
+        current->body.reserve(size);
+        for (qsizetype i = 0; i < body.size(); ++i) {
+            if (i > 0)
+                current->body += u'\n';
+            current->body += body[i];
+        }
         body.clear();
     };
+    // The first word of a piece of a line, and the rest after its blanks.
+    const auto firstWord = [](QStringView piece) {
+        const qsizetype blank = piece.indexOf(u' ');
+        return blank < 0 ? std::pair{piece, QStringView()} : std::pair{piece.left(blank), piece.mid(blank + 1).trimmed()};
+    };
 
-    const QStringList lines = text.split(u'\n');
-    for (QString line : lines) {
+    for (QStringView line : QStringView(text).split(u'\n')) {
         ++lineNo;
         if (line.endsWith(u'\r'))
             line.chop(1);
@@ -93,28 +107,31 @@ std::optional<HelpFile> HelpFile::parse(QByteArrayView utf8, QString *error)
                 return fail(QStringLiteral("text before the first @topic"));
             continue;
         }
-        const QString directive = line.section(u' ', 0, 0);
-        const QString rest = line.section(u' ', 1).trimmed();
+        const auto [directive, rest] = firstWord(line);
         if (directive == u"@topic") {
-            const QString keyText = rest.section(u' ', 0, 0);
-            const QString title = rest.section(u' ', 1).trimmed();
-            const auto key = TopicKey::fromString(keyText);
+            const auto [keyText, title] = firstWord(rest);
+            const auto key = TopicKey::fromString(keyText.toString());
             if (!key)
                 return fail(QStringLiteral("\"%1\" is neither \"contents\" nor a context number").arg(keyText));
             if (title.isEmpty())
                 return fail(QStringLiteral("topic %1 has no title").arg(keyText));
-            if (file.topic(*key))
+            if (file.m_index.contains(slot(*key)))
                 return fail(QStringLiteral("topic %1 comes twice").arg(keyText));
             finishTopic();
-            file.m_topics.append(Topic{*key, title, {}, {}, lineNo});
+            file.m_index.insert(slot(*key), file.m_topics.size());
+            file.m_topics.append(Topic{*key, title.toString(), {}, {}, lineNo});
             current = &file.m_topics.last();
         } else if (directive == u"@see") {
             if (!current)
                 return fail(QStringLiteral("@see before the first @topic"));
-            for (const QString &word : rest.split(u' ', Qt::SkipEmptyParts)) {
-                const auto key = TopicKey::fromString(word);
+            for (const QStringView word : rest.split(u' ', Qt::SkipEmptyParts)) {
+                const auto key = TopicKey::fromString(word.toString());
                 if (!key)
                     return fail(QStringLiteral("\"%1\" is not a topic").arg(word));
+                if (current->seeAlso.size() == MaxSeeAlso)
+                    return fail(QStringLiteral("topic %1 lists more than %2 topics under \"See also\"")
+                                    .arg(current->key.toString())
+                                    .arg(MaxSeeAlso));
                 current->seeAlso.append(*key);
             }
         } else {
@@ -123,8 +140,6 @@ std::optional<HelpFile> HelpFile::parse(QByteArrayView utf8, QString *error)
     }
     finishTopic();
     lineNo = 0;
-    for (const Topic &t : file.m_topics)
-        file.m_words << (t.title + u' ' + plainText(t.body)).toCaseFolded();
 
     if (file.m_topics.isEmpty())
         return fail(QStringLiteral("the file holds no topic"));
@@ -153,20 +168,32 @@ std::optional<HelpFile> HelpFile::load(const QString &path, QString *error)
     // A help file is a few kilobytes; a huge one is not read at all.
     if (f.size() > MaxHelpFileBytes) {
         if (error)
-            *error = QStringLiteral("it is %1 MB, and a help file has at most %2 MB")
-                         .arg(QString::number(f.size() / (1024.0 * 1024.0), 'f', 1))
-                         .arg(MaxHelpFileBytes / (1024 * 1024));
+            *error = tooLargeMessage(f.size());
         return std::nullopt;
     }
-    return parse(f.readAll(), error);
+    // Read to one byte past the bound: a file that grows meanwhile is refused too.
+    const QByteArray bytes = f.read(MaxHelpFileBytes + 1);
+    if (bytes.size() > MaxHelpFileBytes) {
+        if (error)
+            *error = tooLargeMessage(bytes.size());
+        return std::nullopt;
+    }
+    return parse(bytes, error);
+}
+
+QString tooLargeMessage(qint64 bytes)
+{
+    // In bytes: a file just past the bound would round to the bound itself.
+    return QStringLiteral("it is %1 bytes long, and a help file has at most %2 bytes (%3 MB)")
+        .arg(bytes)
+        .arg(MaxHelpFileBytes)
+        .arg(MaxHelpFileBytes / (1024 * 1024));
 }
 
 const Topic *HelpFile::topic(TopicKey key) const
 {
-    for (const Topic &t : m_topics)
-        if (t.key == key)
-            return &t;
-    return nullptr;
+    const auto it = m_index.constFind(slot(key));
+    return it == m_index.cend() ? nullptr : &m_topics[*it];
 }
 
 QString HelpFile::page(TopicKey key) const
@@ -199,6 +226,13 @@ QList<TopicKey> HelpFile::search(const QString &query) const
     QList<TopicKey> inTitle, inText;
     if (words.isEmpty())
         return {};
+    // Made at the first search, not with the file: most files are never searched.
+    if (m_words.size() != m_topics.size()) {
+        m_words.clear();
+        m_words.reserve(m_topics.size());
+        for (const Topic &t : m_topics)
+            m_words << (t.title + u' ' + plainText(t.body)).toCaseFolded();
+    }
     for (qsizetype i = 0; i < m_topics.size(); ++i) {
         if (holdsAll(m_topics[i].title.toCaseFolded(), words))
             inTitle << m_topics[i].key;

@@ -4,6 +4,7 @@
 // plus one contents topic. The format is described in resources/HELPFORMAT.md.
 
 #include <QByteArrayView>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -40,6 +41,9 @@ public:
     static std::optional<HelpFile> parse(QByteArrayView utf8, QString *error = nullptr);
     static std::optional<HelpFile> load(const QString &path, QString *error = nullptr);
 
+    // The longest "See also" list of a topic: each entry is a line of the page.
+    static constexpr qsizetype MaxSeeAlso = 100;
+
     const QList<Topic> &topics() const { return m_topics; }
     const Topic *topic(TopicKey key) const;
 
@@ -58,8 +62,11 @@ public:
     static QUrl url(TopicKey key);
 
 private:
+    static quint64 slot(TopicKey key) { return key.isContents ? Q_UINT64_C(1) << 32 : key.context; }
+
     QList<Topic> m_topics;
-    QStringList m_words;   // per topic: its title and text, case-folded
+    QHash<quint64, qsizetype> m_index;   // by slot(key)
+    mutable QStringList m_words;   // per topic: its title and text, case-folded
 };
 
 // The text a reader sees in a piece of the help file's HTML: no tags, the
@@ -77,6 +84,8 @@ QString notHelpFileMessage(const QString &name);
 
 // The largest help file read; the program's own is some tens of kilobytes.
 inline constexpr qint64 MaxHelpFileBytes = 4 * 1024 * 1024;
+// Why a file of this many bytes is not read.
+QString tooLargeMessage(qint64 bytes);
 
 // Looks for a bare file name in the given folders, in order. Never looks in
 // the current folder, and refuses any name with a folder part.

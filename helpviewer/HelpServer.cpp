@@ -21,8 +21,24 @@ QString lastError(const QByteArray &what)
 
 ViewerLock::~ViewerLock()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    release();
+}
+
+void ViewerLock::removeFile() const
+{
+    struct stat held {}, named {};
+    if (m_fd >= 0 && ::fstat(m_fd, &held) == 0 && ::lstat(m_path.constData(), &named) == 0
+        && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+        ::unlink(m_path.constData());
+}
+
+void ViewerLock::release()
+{
+    if (m_fd < 0)
+        return;
+    removeFile();
+    ::close(m_fd);
+    m_fd = -1;
 }
 
 ViewerLock::State ViewerLock::tryLock(const Endpoint &endpoint)
@@ -42,11 +58,20 @@ ViewerLock::State ViewerLock::tryLock(const Endpoint &endpoint)
         ::close(fd);
         return held ? Held : Unavailable;
     }
+    // A viewer that ended removed the file after this one opened it: the
+    // lock is on a file no one else finds.
+    struct stat locked {}, named {};
+    if (::fstat(fd, &locked) != 0 || ::lstat(endpoint.lockPath.constData(), &named) != 0
+        || locked.st_dev != named.st_dev || locked.st_ino != named.st_ino) {
+        ::close(fd);
+        return Held;
+    }
     const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
     // The lock alone counts; the number only names the holder.
-    const bool named = ::ftruncate(fd, 0) == 0 && ::pwrite(fd, pid.constData(), std::size_t(pid.size()), 0) > 0;
-    Q_UNUSED(named)
+    const bool written = ::ftruncate(fd, 0) == 0 && ::pwrite(fd, pid.constData(), std::size_t(pid.size()), 0) > 0;
+    Q_UNUSED(written)
     m_fd = fd;
+    m_path = endpoint.lockPath;
     return Locked;
 }
 
@@ -68,6 +93,7 @@ HelpServer::HelpServer(Handler handler, QObject *parent)
 HelpServer::~HelpServer()
 {
     m_connections.clear();
+    removeSocketFile();
     closeListener();
     if (m_spare >= 0)
         ::close(m_spare);
@@ -129,6 +155,14 @@ bool HelpServer::bindSocket()
     m_acceptor = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
     connect(m_acceptor.get(), &QSocketNotifier::activated, this, &HelpServer::acceptPending);
     return true;
+}
+
+void HelpServer::removeSocketFile() const
+{
+    struct stat st {};
+    if (m_listener >= 0 && m_address == m_endpoint.socketPath && !m_address.isEmpty()
+        && ::lstat(m_address.constData(), &st) == 0 && st.st_dev == m_device && st.st_ino == m_inode)
+        ::unlink(m_address.constData());
 }
 
 void HelpServer::closeListener()

@@ -29,9 +29,15 @@ public:
     // Held: another viewer has it. Unavailable: no private folder, or the
     // file cannot be opened there.
     State tryLock(const Endpoint &endpoint);
+    // Removes the lock file, still locked, then lets the lock go. A viewer
+    // that waits on the file finds it gone and makes another.
+    void release();
+    // Only system calls: also at exit, when nothing else may be left.
+    void removeFile() const;
 
 private:
     int m_fd = -1;
+    QByteArray m_path;
 };
 
 // The running viewer's end of the socket: one request line in, one reply out.
@@ -56,6 +62,9 @@ public:
     bool isListening() const { return m_listener >= 0; }
     // Where it listens: a path, or '@' and the abstract name.
     QByteArray address() const { return m_address; }
+    // Removes its socket file, where the file is still the one it made. Only
+    // system calls: also at exit, when nothing else may be left.
+    void removeSocketFile() const;
     QString errorString() const { return m_error; }
 
 private:

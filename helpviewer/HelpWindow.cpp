@@ -28,6 +28,10 @@
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
+#include <QThread>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QAbstractEventDispatcher>
 #include <QToolBar>
 #include <QRegularExpression>
 #include <QToolButton>
@@ -38,8 +42,8 @@
 #include <chrono>
 #include <future>
 #include <memory>
-#include <thread>
 #include <cstdio>
+#include <vector>
 
 namespace omenwick::help {
 
@@ -151,21 +155,111 @@ protected:
     QVariant loadResource(int, const QUrl &) override { return {}; }
 };
 
-// Tables and lists, by their tags, nested no deeper than the bounds: the
-// tags that open and close them always come in pairs.
-bool shallow(const QString &html)
+// What the tags of a piece of HTML say of its cost, from the text alone:
+// Qt's parser takes time in the square of the nesting, so a page too deep is
+// never handed to it. Every tag left open counts, as Qt keeps it open; those
+// that HTML closes by themselves (a p before the next block, an li before the
+// next li) are closed here too.
+struct TagShape {
+    int depth = 0;        // deepest nesting of tags
+    int tables = 0;       // deepest nesting of tables
+    int lists = 0;        // and of lists and quotations
+    qint64 largest = 0;   // largest number in a size attribute or a style
+};
+
+TagShape shapeOf(QStringView html)
 {
-    static const QRegularExpression tag(QStringLiteral("<(/?)(table|ul|ol|dl|blockquote)\\b"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    int tables = 0, lists = 0;
-    for (const auto &m : tag.globalMatch(html)) {
-        const int step = m.capturedView(1).isEmpty() ? 1 : -1;
-        int &depth = m.capturedView(2).compare(u"table", Qt::CaseInsensitive) == 0 ? tables : lists;
-        depth = std::max(0, depth + step);
-        if (tables > HelpBrowser::MaxTableDepth || lists > HelpBrowser::MaxListDepth)
-            return false;
+    using namespace Qt::StringLiterals;
+    static const QStringList voids{u"br"_s,   u"hr"_s,   u"img"_s,   u"meta"_s,  u"link"_s,  u"input"_s,
+                                   u"col"_s,  u"area"_s, u"base"_s,  u"wbr"_s,   u"param"_s, u"source"_s,
+                                   u"embed"_s, u"basefont"_s, u"frame"_s, u"isindex"_s};
+    static const QStringList lists{u"ul"_s, u"ol"_s, u"dl"_s, u"blockquote"_s};
+    static const QStringList blocks{u"p"_s,  u"div"_s, u"ul"_s, u"ol"_s, u"dl"_s, u"table"_s, u"h1"_s,
+                                    u"h2"_s, u"h3"_s,  u"h4"_s, u"h5"_s, u"h6"_s, u"blockquote"_s,
+                                    u"pre"_s, u"hr"_s, u"center"_s};
+    static const QRegularExpression sized(
+        QStringLiteral("\\b(?:width|height|style|border|cellpadding|cellspacing|colspan|rowspan|size)\\s*=\\s*"
+                       "(\"[^\"]*\"|'[^']*'|[^\\s>]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression number(QStringLiteral("\\d+"));
+    TagShape shape;
+    std::vector<QString> open;
+    int tables = 0, inLists = 0;
+    const auto popTo = [&](std::size_t size) {
+        while (open.size() > size) {
+            tables -= open.back() == u"table";
+            inLists -= lists.contains(open.back());
+            open.pop_back();
+        }
+    };
+    // Closes the nearest open tag of these names, unless one of the others
+    // comes first.
+    const auto closeNearest = [&](std::initializer_list<QStringView> names, std::initializer_list<QStringView> stops) {
+        for (std::size_t i = open.size(); i-- > 0;) {
+            if (std::find(names.begin(), names.end(), open[i]) != names.end())
+                return popTo(i);
+            if (std::find(stops.begin(), stops.end(), open[i]) != stops.end())
+                return;
+        }
+    };
+    for (qsizetype at = html.indexOf(u'<'); at >= 0 && at + 1 < html.size(); at = html.indexOf(u'<', at + 1)) {
+        if (html.mid(at, 4) == u"<!--") {
+            const qsizetype end = html.indexOf(u"-->", at + 4);
+            if (end < 0)
+                break;
+            at = end + 2;
+            continue;
+        }
+        qsizetype i = at + 1;
+        const bool closing = html[i] == u'/';
+        i += closing;
+        const qsizetype nameStart = i;
+        while (i < html.size() && (html[i].isLetterOrNumber()))
+            ++i;
+        if (i == nameStart)
+            continue;
+        const QString name = html.mid(nameStart, i - nameStart).toString().toLower();
+        const qsizetype end = html.indexOf(u'>', i);
+        if (end < 0)
+            break;
+        const QStringView attributes = html.mid(i, end - i);
+        at = end;
+        if (closing) {
+            for (std::size_t k = open.size(); k-- > 0;)
+                if (open[k] == name) {
+                    popTo(k);
+                    break;
+                }
+            continue;
+        }
+        for (const auto &m : sized.globalMatch(attributes.toString()))
+            for (const auto &n : number.globalMatch(m.captured(1)))
+                shape.largest = std::max(shape.largest, n.capturedView().size() > 12 ? Q_INT64_C(999999999999)
+                                                                                      : n.capturedView().toLongLong());
+        if (blocks.contains(name))
+            closeNearest({u"p"}, {u"div", u"li", u"td", u"th", u"dd", u"dt", u"blockquote", u"table"});
+        if (name == u"li")
+            closeNearest({u"li"}, {u"ul", u"ol"});
+        else if (name == u"dt" || name == u"dd")
+            closeNearest({u"dt", u"dd"}, {u"dl"});
+        else if (name == u"tr")
+            closeNearest({u"tr"}, {u"table"});
+        else if (name == u"td" || name == u"th")
+            closeNearest({u"td", u"th"}, {u"tr", u"table"});
+        if (voids.contains(name) || attributes.endsWith(u'/'))
+            continue;
+        open.push_back(name);
+        tables += name == u"table";
+        inLists += lists.contains(name);
+        shape.depth = std::max(shape.depth, int(open.size()));
+        shape.tables = std::max(shape.tables, tables);
+        shape.lists = std::max(shape.lists, inLists);
+        // Past the bound the verdict is given; and a close tag looks through
+        // the open ones, so they stay few.
+        if (shape.depth > HelpBrowser::MaxNestingDepth)
+            break;
     }
-    return true;
+    return shape;
 }
 
 // The text of a piece of HTML, a paragraph for each block.
@@ -199,27 +293,120 @@ int listDepth(const QTextDocument &doc)
     return deepest;
 }
 
-// Whether the page is laid out within the budget, tried on a document of its
-// own on a thread of its own; a page past it goes on there to its end (the
-// depth bounds keep that end near) and is forgotten.
-bool laysOutWithin(const QString &html, const QFont &font, const QString &style, qreal width, qreal margin, int ms)
+// The event dispatcher of a trial's thread. The document starts timers for
+// its layout, which only a QThread with a dispatcher takes; the trial never
+// waits for them, and Qt's own dispatcher would need descriptors, which a
+// viewer that has run out of them must go on without.
+class NoEvents : public QAbstractEventDispatcher {
+public:
+    bool processEvents(QEventLoop::ProcessEventsFlags) override { return false; }
+    void registerSocketNotifier(QSocketNotifier *) override {}
+    void unregisterSocketNotifier(QSocketNotifier *) override {}
+    void registerTimer(int, qint64, Qt::TimerType, QObject *) override {}
+    bool unregisterTimer(int) override { return true; }
+    bool unregisterTimers(QObject *) override { return true; }
+    QList<TimerInfo> registeredTimers(QObject *) const override { return {}; }
+    int remainingTime(int) override { return -1; }
+    void wakeUp() override {}
+    void interrupt() override {}
+};
+
+// Trial layouts, each on a QThread of its own. One past its budget runs on
+// to its end (the bounds on nesting keep that near) and is forgotten.
+class Trials {
+public:
+    static Trials &instance()
+    {
+        static Trials *trials = [] {
+            auto *t = new Trials;
+            // Before the application's fonts go: the threads lay text out.
+            qAddPostRoutine([] {
+                instance().waitAll(-1);
+                instance().reap();
+            });
+            return t;
+        }();
+        return *trials;
+    }
+
+    // Nothing when too many are still running.
+    bool start(std::function<void()> work)
+    {
+        reap();
+        if (m_threads.size() >= HelpBrowser::MaxTrialsRunning)
+            return false;
+        QThread *thread = QThread::create(std::move(work));
+        thread->setObjectName(QStringLiteral("help trial layout"));
+        thread->setEventDispatcher(new NoEvents);
+        m_threads.push_back(thread);
+        thread->start(QThread::LowPriority);
+        return true;
+    }
+
+    bool waitAll(int ms)
+    {
+        const QDeadlineTimer deadline = ms < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(ms);
+        for (QThread *t : m_threads)
+            if (!t->wait(deadline))
+                return false;
+        return true;
+    }
+
+    void reap()
+    {
+        std::erase_if(m_threads, [](QThread *t) {
+            if (!t->isFinished())
+                return false;
+            t->wait();
+            delete t;
+            return true;
+        });
+    }
+
+private:
+    std::vector<QThread *> m_threads;   // the viewer's thread's own
+};
+
+enum class Trial { Within, Deep, Slow, NotTried };
+
+// Parses and lays out the page on a document of its own; false when Qt finds
+// its tables or lists nested past the bounds.
+bool laysOut(const QString &html, const QFont &font, const QString &style, qreal width, qreal margin)
 {
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> laidOut = done->get_future();
-    std::thread([html, font, style, width, margin, done] {
-        SealedDocument doc;
-        doc.setDefaultFont(font);
-        doc.setDefaultStyleSheet(style);
-        doc.setDocumentMargin(margin);
-        doc.setHtml(html);
-        doc.setTextWidth(width);
-        doc.documentLayout()->documentSize();
-        done->set_value();
-    }).detach();
-    return laidOut.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
+    SealedDocument doc;
+    doc.setDefaultFont(font);
+    doc.setDefaultStyleSheet(style);
+    doc.setDocumentMargin(margin);
+    doc.setHtml(html);
+    if (tableDepth(doc.rootFrame()) > HelpBrowser::MaxTableDepth || listDepth(doc) > HelpBrowser::MaxListDepth)
+        return false;
+    doc.setTextWidth(width);
+    doc.documentLayout()->documentSize();
+    return true;
+}
+
+// Whether the page is laid out within the budget, parsed and laid out on a
+// document of its own on a thread of its own, and whether Qt found its tables
+// and lists within the bounds.
+Trial tryLayout(const QString &html, const QFont &font, const QString &style, qreal width, qreal margin, int ms)
+{
+    auto outcome = std::make_shared<std::promise<bool>>();
+    std::future<bool> laidOut = outcome->get_future();
+    if (!Trials::instance().start([html, font, style, width, margin, outcome] {
+            outcome->set_value(laysOut(html, font, style, width, margin));
+        }))
+        return Trial::NotTried;
+    if (laidOut.wait_for(std::chrono::milliseconds(ms)) != std::future_status::ready)
+        return Trial::Slow;
+    return laidOut.get() ? Trial::Within : Trial::Deep;
 }
 
 } // namespace
+
+bool HelpBrowser::waitForTrials(int ms)
+{
+    return Trials::instance().waitAll(ms);
+}
 
 HelpBrowser::Fit HelpBrowser::fit(TopicKey key)
 {
@@ -227,21 +414,37 @@ HelpBrowser::Fit HelpBrowser::fit(TopicKey key)
     if (const auto known = m_fits.constFind(id); known != m_fits.cend())
         return *known;
     const Topic *topic = m_file ? m_file->topic(key) : nullptr;
+    if (!topic)
+        return Fit::Whole;
     Fit fit = Fit::Whole;
-    if (!topic) {
-        fit = Fit::Whole;
-    } else if (topic->body.size() > MaxTopicChars) {
+    const TagShape shape = topic->body.size() > MaxTopicChars ? TagShape{} : shapeOf(topic->body);
+    if (topic->body.size() > MaxTopicChars) {
         fit = Fit::Refused;
-    } else if (!shallow(topic->body)) {
-        // Told from the text alone: Qt's parser too takes long over a deep one.
+    } else if (shape.depth > MaxNestingDepth || shape.tables > MaxTableDepth || shape.lists > MaxListDepth
+               || shape.largest > MaxSide) {
         fit = Fit::Flattened;
-    } else {
-        SealedDocument doc;
-        doc.setHtml(topic->body);
-        if (tableDepth(doc.rootFrame()) > MaxTableDepth || listDepth(doc) > MaxListDepth
-            || !laysOutWithin(m_file->page(key), font(), document()->defaultStyleSheet(), viewport()->width(),
-                              document()->documentMargin(), m_budgetMs))
+    } else if (topic->body.size() <= MaxSmallTopicChars) {
+        // Tried here, where the fonts are at hand: a thread of its own would
+        // load them again (and a viewer out of descriptors could not).
+        QElapsedTimer clock;
+        clock.start();
+        if (!laysOut(m_file->page(key), font(), document()->defaultStyleSheet(), viewport()->width(),
+                     document()->documentMargin())
+            || clock.nsecsElapsed() > qint64(m_budgetMs) * 1000000)
             fit = Fit::Flattened;
+    } else {
+        switch (tryLayout(m_file->page(key), font(), document()->defaultStyleSheet(), viewport()->width(),
+                          document()->documentMargin(), m_budgetMs)) {
+        case Trial::Within:
+            break;
+        case Trial::NotTried:
+            // Slow pages still being tried: this one is tried again later.
+            return Fit::Flattened;
+        case Trial::Deep:
+        case Trial::Slow:
+            fit = Fit::Flattened;
+            break;
+        }
     }
     m_fits.insert(id, fit);
     return fit;
@@ -267,7 +470,7 @@ QVariant HelpBrowser::loadResource(int type, const QUrl &name)
     }
     // Its text alone, a paragraph a block: no table, list or nesting left.
     return m_file->page(*key, QStringLiteral("<p class=\"note\">This topic is shown as plain text: its layout is too "
-                                             "deep or too slow to show as written.</p>\n")
+                                             "deep, too large or too slow to show as written.</p>\n")
                                   + flattened(m_file->topic(*key)->body));
 }
 
@@ -694,6 +897,8 @@ void HelpWindow::addKeys()
 
 Reply HelpWindow::handle(const Request &request)
 {
+    m_refusal.clear();
+    m_handling = true;
     switch (request.command) {
     case Command::Status:
     case Command::Quit:
@@ -712,8 +917,10 @@ Reply HelpWindow::handle(const Request &request)
         bringToFront();
         break;
     }
+    m_handling = false;
     const auto topic = currentTopic();
-    return Reply{QCoreApplication::applicationPid(), topic ? topic->toString() : QStringLiteral("none"), m_path};
+    return Reply{QCoreApplication::applicationPid(), topic ? topic->toString() : QStringLiteral("none"), m_path,
+                 !m_refusal.isEmpty(), m_refusal};
 }
 
 std::optional<TopicKey> HelpWindow::currentTopic() const
@@ -878,6 +1085,8 @@ void HelpWindow::report(const QString &text)
     // flood of windows, so later failures wait for this one to be dismissed.
     // Also where no one sees the window: on the viewer's standard error.
     std::fprintf(stderr, "omenwick-help: %s\n", qPrintable(text));
+    if (m_handling && m_refusal.isEmpty())
+        m_refusal = text;
     if (m_message)
         return;
     auto *box = new QMessageBox(QMessageBox::Warning, WindowTitle, text, QMessageBox::Ok,

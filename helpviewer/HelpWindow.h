@@ -43,8 +43,19 @@ public:
     static constexpr qsizetype MaxTopicChars = 256 * 1024;
     static constexpr int MaxTableDepth = 8;
     static constexpr int MaxListDepth = 16;
+    static constexpr int MaxNestingDepth = 64;   // of any tags
+    static constexpr qint64 MaxSide = 4096;      // a size given in a tag, in pixels
+    // A topic as small as this, and within the bounds, is laid out on trial
+    // on the viewer's thread (it takes a few milliseconds); a larger one on a
+    // thread of its own, which the viewer waits for only as long as the budget.
+    static constexpr qsizetype MaxSmallTopicChars = 8 * 1024;
+    // Trials that ran past their budget and still run: while there are this
+    // many, a new topic is shown as plain text untried.
+    static constexpr std::size_t MaxTrialsRunning = 2;
     enum class Fit { Whole, Flattened, Refused };
     Fit fit(TopicKey key);
+    // Waits for the trial layouts still running; false when some still run.
+    static bool waitForTrials(int ms);
     // Back and forward through the topics shown, at most MaxHistory each
     // way: the oldest are forgotten (Qt's own history keeps every page).
     static constexpr int MaxHistory = 100;
@@ -55,7 +66,8 @@ public:
     bool isForwardAvailable() const { return !m_forward.empty(); }
     int backwardHistoryCount() const { return int(m_back.size()); }
 
-    // Test seam: the time a page may take to lay out (1000 ms).
+    // Test seam: the time a page may take to lay out (400 ms): it is laid
+    // out once more to be shown, and the viewer answers within a second.
     void setLayoutBudget(int ms) { m_budgetMs = ms; m_fits.clear(); }
     // The title of the topic a link leads to; empty for a link out of the file.
     QString linkTitle(const QUrl &url) const;
@@ -95,7 +107,7 @@ private:
     bool m_travelling = false; // going back or forward
     const HelpFile *m_file = nullptr;
     QHash<QString, Fit> m_fits;   // by topic, for the file shown
-    int m_budgetMs = 1000;
+    int m_budgetMs = 400;
     QFont m_normalFont;
     int m_zoom = 100;
     int m_wheel = 0;   // Ctrl+wheel turned less than one notch so far
@@ -107,8 +119,9 @@ public:
     // searchFolders: where a bare help file name is looked for, in order.
     explicit HelpWindow(QStringList searchFolders, QWidget *parent = nullptr);
 
-    // Carries out one request and answers it (HelpProtocol.h). A request that
-    // shows a topic brings the window to the front.
+    // Carries out one request and answers it (HelpProtocol.h): refused, with
+    // the message the user was shown, where it failed. A request that shows
+    // a topic brings the window to the front.
     Reply handle(const Request &request);
 
     std::optional<TopicKey> currentTopic() const;
@@ -156,6 +169,8 @@ private:
     QAction *m_back = nullptr;
     QAction *m_forward = nullptr;
     QPointer<QMessageBox> m_message;   // the one warning shown at a time
+    bool m_handling = false;           // a request is being carried out
+    QString m_refusal;                 // what it was refused for
 };
 
 } // namespace omenwick::help

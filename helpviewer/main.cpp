@@ -10,13 +10,18 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace omenwick::help;
 
@@ -59,6 +64,58 @@ bool printedInfo(const QStringList &args)
     else
         return false;
     return true;
+}
+
+// What the viewer leaves in the runtime folder, removed however it ends:
+// returning from main, exit(), a signal that ends it, or its display gone
+// (Qt's display plugins end the process on their own, the Wayland one with
+// _exit(), after a warning).
+const HelpServer *leftServer = nullptr;
+const ViewerLock *leftLock = nullptr;
+
+void removeLeftFiles()
+{
+    if (leftServer)
+        leftServer->removeSocketFile();
+    if (leftLock)
+        leftLock->removeFile();
+}
+
+QtMessageHandler qtHandler = nullptr;
+
+void watchForDisplayLoss(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.startsWith(u"The Wayland connection") || message.startsWith(u"The X11 connection broke"))
+        removeLeftFiles();
+    if (qtHandler)
+        qtHandler(type, context, message);
+}
+
+int signalPipe[2] = {-1, -1};
+
+void onEndSignal(int)
+{
+    const char byte = 1;
+    const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    (void)written;
+}
+
+// SIGTERM, SIGHUP and SIGINT end the viewer as closing it does.
+void endOnSignals(QObject *context)
+{
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+        removeLeftFiles();
+        QCoreApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = onEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT})
+        ::sigaction(sig, &action, nullptr);
 }
 
 } // namespace
@@ -133,32 +190,20 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "omenwick-help: no private folder for the socket: %s\n", qPrintable(endpoint.folderProblem));
 
     HelpWindow window(searchFolders());
-    // Answered at once; the page is laid out after the answer has gone, so a
-    // slow page never keeps a caller waiting. A status request is answered
-    // once what was asked before it is shown.
-    std::deque<Request> queued;
-    const auto showQueued = [&] {
-        while (!queued.empty()) {
-            const Request next = queued.front();
-            queued.pop_front();
-            window.handle(next);
-        }
-    };
+    // Answered once carried out: the page's cost is bounded, so the caller
+    // waits a fraction of its patience at most, and a refusal says why.
     HelpServer server([&](const Request &r) {
-        if (r.command == Command::Context || r.command == Command::Contents) {
-            queued.push_back(r);
-            if (queued.size() == 1)
-                QTimer::singleShot(0, &window, showQueued);
-            return Reply{QCoreApplication::applicationPid(),
-                         r.command == Command::Contents ? QStringLiteral("contents") : QString::number(r.context),
-                         window.helpFilePath()};
-        }
-        showQueued();
         const Reply reply = window.handle(r);
         if (r.command == Command::Quit)
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         return reply;
     });
+    leftServer = &server;
+    if (locked == ViewerLock::Locked)
+        leftLock = &lock;
+    std::atexit(removeLeftFiles);
+    qtHandler = qInstallMessageHandler(watchForDisplayLoss);
+    endOnSignals(&app);
     if (!server.listen(endpoint, locked == ViewerLock::Locked)) {
         // Without the lock another viewer may have the name: let it show the topic.
         if (locked != ViewerLock::Locked && !request->fresh && handOver() == 0)
@@ -168,5 +213,15 @@ int main(int argc, char *argv[])
     }
     QObject::connect(&window, &HelpWindow::nothingToShow, &app, &QCoreApplication::quit);
     window.handle(*request);
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    removeLeftFiles();
+    leftServer = nullptr;
+    leftLock = nullptr;
+    qInstallMessageHandler(qtHandler);
+    // A page still being tried may take a while to its end; it shows nothing.
+    if (!HelpBrowser::waitForTrials(1000)) {
+        std::fflush(nullptr);
+        ::_exit(code);
+    }
+    return code;
 }

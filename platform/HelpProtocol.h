@@ -198,17 +198,35 @@ inline std::optional<Request> decode(QByteArray line)
     return r;
 }
 
-// The viewer answers every request with "ok PID TOPIC PATH": its process id,
-// the topic it shows ("contents", a context number or "none") and the help
-// file it has open (empty when none).
+// The viewer answers a request once it has carried it out: "ok PID TOPIC
+// PATH" with its process id, the topic it shows ("contents", a context number
+// or "none") and the help file it has open (empty when none); or, for one it
+// could not carry out, "refused PID REASON", with the reason it gave the user.
 struct Reply {
     qint64 pid = 0;
     QString topic;
     QString path;
+    bool refused = false;
+    QString reason;
 };
 
 inline QByteArray encodeReply(const Reply &r)
 {
+    if (r.refused) {
+        QString reason = r.reason;
+        for (QChar &c : reason)
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+                c = u' ';
+        QByteArray line = "refused " + QByteArray::number(r.pid) + ' ' + reason.toUtf8();
+        // Cut at a character's start, to fit the line.
+        if (line.size() > MaxLine - 1) {
+            qsizetype cut = MaxLine - 1;
+            while (cut > 0 && (uchar(line[cut]) & 0xc0) == 0x80)
+                --cut;
+            line.truncate(cut);
+        }
+        return line + '\n';
+    }
     return "ok " + QByteArray::number(r.pid) + ' ' + r.topic.toUtf8() + ' ' + r.path.toUtf8() + '\n';
 }
 
@@ -218,10 +236,18 @@ inline std::optional<Reply> decodeReply(QByteArray line)
         return std::nullopt;
     line.chop(1);
     const QList<QByteArray> parts = line.split(' ');
-    if (parts.size() < 4 || parts[0] != "ok")
-        return std::nullopt;
     bool ok = false;
     Reply r;
+    if (parts.size() >= 3 && parts[0] == "refused") {
+        r.refused = true;
+        r.pid = parts[1].toLongLong(&ok);
+        r.reason = QString::fromUtf8(line.mid(parts[0].size() + parts[1].size() + 2));
+        if (!ok || r.reason.isEmpty())
+            return std::nullopt;
+        return r;
+    }
+    if (parts.size() < 4 || parts[0] != "ok")
+        return std::nullopt;
     r.pid = parts[1].toLongLong(&ok);
     if (!ok || parts[2].isEmpty())
         return std::nullopt;

@@ -53,7 +53,8 @@ std::optional<help::Request> requestFor(const QString &helpFile, unsigned comman
     r.file = helpFile;
     switch (command) {
     case HELP_CONTEXT:
-        if (data > 0xffffffffUL)
+        // 0 is no window's number (a message box has none): nothing to show.
+        if (data == 0 || data > 0xffffffffUL)
             return std::nullopt;
         r.command = help::Command::Context;
         r.context = static_cast<quint32>(data);

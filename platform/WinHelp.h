@@ -11,7 +11,8 @@ inline constexpr unsigned HELP_QUIT = 2;
 inline constexpr unsigned HELP_CONTENTS = 3;
 
 // Hands one request to the help viewer program. HELP_CONTEXT takes a context
-// number as data, HELP_CONTENTS takes 0. The request goes out on a thread of
+// number as data (0, the number of a window that has none, asks nothing),
+// HELP_CONTENTS takes 0. The request goes out on a thread of
 // its own, so no window waits on the viewer; the result is only whether the
 // request was one to send. When no viewer can be started, or one fails
 // later, the standard error box says so, one box at a time. A viewer that

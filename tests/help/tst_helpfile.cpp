@@ -173,6 +173,14 @@ private slots:
         QTest::newRow("see unknown") << QByteArray("@omenwick-help 1\n@topic contents C\n@see 9\n") << "line 2";
         QTest::newRow("see not a key") << QByteArray("@omenwick-help 1\n@topic contents C\n@see nine\n") << "line 3";
         QTest::newRow("not utf-8") << QByteArray("@omenwick-help 1\n@topic contents C\n\xff\xfe\n") << "UTF-8";
+        QTest::newRow("see also too long")
+            << (QByteArray("@omenwick-help 1\n@topic contents C\n@see") + QByteArray(" contents").repeated(50) + "\n@see"
+                + QByteArray(" contents").repeated(51) + '\n')
+            << "line 4: topic contents lists more than 100 topics under \"See also\"";
+        QByteArray late = "@omenwick-help 1\n@topic contents C\n";
+        for (int i = 1; i <= 50000; ++i)
+            late += "@topic " + QByteArray::number(i) + " T\n";
+        QTest::newRow("duplicate after 50000 topics") << late + "@topic 7 Again\n" << "line 50003: topic 7 comes twice";
     }
     void parseRefusesBrokenFiles()
     {
@@ -375,17 +383,28 @@ private slots:
 
     void replies()
     {
-        const Reply r{4242, QStringLiteral("12"), QStringLiteral("/opt/my help/OMENWICK.HLP")};
+        const Reply r{4242, QStringLiteral("12"), QStringLiteral("/opt/my help/OMENWICK.HLP"), false, {}};
         const auto back = decodeReply(encodeReply(r));
         QVERIFY(back);
+        QVERIFY(!back->refused);
         QCOMPARE(back->pid, r.pid);
         QCOMPARE(back->topic, r.topic);
         QCOMPARE(back->path, r.path);
-        const auto none = decodeReply(encodeReply(Reply{7, QStringLiteral("none"), {}}));
+        const auto none = decodeReply(encodeReply(Reply{7, QStringLiteral("none"), {}, false, {}}));
         QVERIFY(none);
         QCOMPARE(none->path, QString());
         QVERIFY(!decodeReply("error bad request\n"));
         QVERIFY(!decodeReply("ok 12 3 /x"));   // cut short: no line end
+        // A refusal keeps its reason whole, on one line, and cut to fit one.
+        const QString why = QStringLiteral("Cannot find the help file \u00c5 B.HLP.\nSecond line");
+        const auto refused = decodeReply(encodeReply(Reply{9, {}, {}, true, why}));
+        QVERIFY(refused && refused->refused);
+        QCOMPARE(refused->pid, 9);
+        QCOMPARE(refused->reason, QString(why).replace(u'\n', u' '));
+        const QByteArray long_ = encodeReply(Reply{9, {}, {}, true, QString(MaxLine, QChar(0x00c5))});
+        QVERIFY(long_.size() <= MaxLine && long_.endsWith('\n') && long_.count('\n') == 1);
+        QVERIFY(decodeReply(long_));
+        QVERIFY(!decodeReply("refused 9 \n"));   // a refusal says why
     }
 
     // The viewer beside the program wins over one on PATH, also when it cannot

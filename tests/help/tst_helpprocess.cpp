@@ -43,6 +43,12 @@ const QString Viewer = QStringLiteral(OMENWICK_VIEWER);
 const QString BinDir = QStringLiteral(OMENWICK_BIN_DIR);
 const QString HelpFile = QStringLiteral("OMENWICK.HLP");
 
+#ifdef __SANITIZE_ADDRESS__
+constexpr int Slowdown = 10;
+#else
+constexpr int Slowdown = 1;
+#endif
+
 std::optional<Reply> status()
 {
     std::optional<Reply> reply;
@@ -220,6 +226,26 @@ long holdName(const QByteArray &name, int report)
     if (::write(report, &ok, sizeof ok) == sizeof ok)
         ::pause();
     return 0L;
+}
+
+QByteArray repeated(const QByteArray &piece, int times)
+{
+    QByteArray out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+// A help file whose topic 2 has this body, and these lines after it.
+QByteArray fileWithTopic(const QByteArray &body, const QByteArray &after = {})
+{
+    return "@omenwick-help 1\n@topic contents Contents\n<p>Start.</p>\n@topic 2 Hostile\n" + body + '\n' + after;
+}
+
+bool exists(const QByteArray &path)
+{
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0;
 }
 
 struct FolderCase {
@@ -419,6 +445,8 @@ private slots:
         QTest::newRow("quit") << HELP_QUIT << qulonglong(0) << true;
         QTest::newRow("unknown command") << 7u << qulonglong(0) << false;
         QTest::newRow("number too large") << HELP_CONTEXT << qulonglong(0x100000000ULL) << false;
+        // F1 in a message box, which has no number.
+        QTest::newRow("no window's number") << HELP_CONTEXT << qulonglong(0) << false;
     }
     void requestsThatAreNone()
     {
@@ -847,8 +875,8 @@ private slots:
             << "The help window that is open cannot take further requests: another user's program holds the name it "
                "listens under (%1); no private folder could be had: %2.";
         QTest::newRow("too large") << "too large"
-                                   << "omenwick-help: The help file %1 cannot be used: it is 100.0 MB, and a help file "
-                                      "has at most 4 MB.";
+                                   << "omenwick-help: The help file %1 cannot be used: it is 104857600 bytes long, and a "
+                                      "help file has at most 4194304 bytes (4 MB).";
         QTest::newRow("not a help file")
             << "not a help file"
             << "omenwick-help: /etc/shadow is not the name of a help file: only help files (NAME.HLP, without a "
@@ -981,6 +1009,159 @@ private slots:
         QCOMPARE(status()->pid, viewer->processId());
         QVERIFY(QFileInfo::exists(QFile::decodeName(e.socketPath)));
         QCOMPARE(m_told, QStringList());
+    }
+
+    // Help files within every bound but hostile to a parser: the viewer
+    // answers the request for one within the program's patience, showing
+    // the topic (as plain text where its layout is too costly) or refusing
+    // it with the reason, and answers the next request too.
+    void hostileFilesLeaveTheViewerAnswering_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<quint32>("context");
+        QTest::addColumn<QString>("refusal");   // empty: shown
+        QTest::newRow("85000 unclosed <b>") << fileWithTopic(repeated("<b>", 85000) + "text") << 2u << QString();
+        QTest::newRow("40000 unclosed <span>") << fileWithTopic(repeated("<span>", 40000) + "text") << 2u << QString();
+        QTest::newRow("50000 unclosed <div>") << fileWithTopic(repeated("<div>", 50000) + "text") << 2u << QString();
+        QByteArray topics = "@omenwick-help 1\n@topic contents Contents\n<p>Start.</p>\n";
+        for (int i = 1; i <= 250000; ++i)
+            topics += "@topic " + QByteArray::number(i) + " T\n";
+        QTest::newRow("250000 topics") << topics << 249999u << QString();
+        QTest::newRow("100000 See also keys")
+            << fileWithTopic("<p>x</p>", repeated("@see " + repeated("contents ", 100) + '\n', 1000)) << 2u
+            << "line 7: topic 2 lists more than 100 topics under \"See also\"";
+        QTest::newRow("a picture 2147483647 wide")
+            << fileWithTopic("<p>Before</p><img src=\"x\" width=\"2147483647\" height=\"2147483647\"><p>After</p>")
+            << 2u << QString();
+        QByteArray over = fileWithTopic("<p>x</p>");
+        over += repeated(QByteArray(1000, '#').prepend("@") + '\n', int((4 * 1024 * 1024 - 200) / 1002));
+        over += QByteArray(int(4 * 1024 * 1024 + 1 - over.size()), '#');
+        QTest::newRow("one byte over the bound")
+            << over << 2u << "it is 4194305 bytes long, and a help file has at most 4194304 bytes (4 MB)";
+    }
+    void hostileFilesLeaveTheViewerAnswering()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(quint32, context);
+        QFETCH(QString, refusal);
+        // Beside the viewer, the only place it reads help files from.
+        const QString name = QStringLiteral("tst-helpprocess-%1-%2.HLP").arg(::getpid()).arg(m_display);
+        QFile file(QDir(BinDir).filePath(name));
+        const auto remove = qScopeGuard([&file] { file.remove(); });
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(text), text.size());
+        file.close();
+        startViewer({QStringLiteral("--contents")});
+        QTRY_COMPARE_WITH_TIMEOUT(shownTopic(), QStringLiteral("contents"), 10000);
+
+        // As long as the program waits before it tells the user the viewer
+        // is not answering: in a release build. Under the sanitizers every
+        // allocation takes a stack trace, and the file's are many.
+        std::optional<Reply> reply;
+        QCOMPARE(send(endpoint(), Request{Command::Context, context, name}, 1000, 3000 * Slowdown, &reply),
+                 Delivery::Delivered);
+        QVERIFY(reply);
+        QCOMPARE(reply->refused, !refusal.isEmpty());
+        if (refusal.isEmpty()) {
+            QCOMPARE(reply->topic, QString::number(context));
+        } else {
+            QVERIFY2(reply->reason.contains(name) && reply->reason.endsWith(refusal + u'.'), qPrintable(reply->reason));
+        }
+        std::optional<Reply> next;
+        QCOMPARE(send(endpoint(), Request{Command::Status, 0, {}}, 250, 1000 * Slowdown, &next), Delivery::Delivered);
+        QCOMPARE(next->pid, reply->pid);
+    }
+
+    // A refused request is answered as refused, with what the user was told;
+    // one carried out, with the topic shown.
+    void repliesTellWhatWasDone_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<quint32>("context");
+        QTest::addColumn<QString>("reason");   // empty: carried out
+        QTest::newRow("shown") << HelpFile << 3u << QString();
+        QTest::newRow("not a help file") << QStringLiteral("../OMENWICK.HLP") << 3u
+                                         << "../OMENWICK.HLP is not the name of a help file: only help files "
+                                            "(NAME.HLP, without a folder) are opened, from the viewer's own folders.";
+        QTest::newRow("missing") << QStringLiteral("NOWHERE.HLP") << 3u << "Cannot find the help file NOWHERE.HLP.";
+        QTest::newRow("no such topic") << HelpFile << 77u << "The help file OMENWICK.HLP has no topic number 77.";
+    }
+    void repliesTellWhatWasDone()
+    {
+        QFETCH(QString, file);
+        QFETCH(quint32, context);
+        QFETCH(QString, reason);
+        startViewer({QStringLiteral("--contents")});
+        QTRY_COMPARE_WITH_TIMEOUT(shownTopic(), QStringLiteral("contents"), 10000);
+        std::optional<Reply> reply;
+        QCOMPARE(send(endpoint(), Request{Command::Context, context, file}, 1000, 3000, &reply), Delivery::Delivered);
+        QVERIFY(reply);
+        QCOMPARE(reply->refused, !reason.isEmpty());
+        QCOMPARE(reply->reason, reason);
+        if (reason.isEmpty())
+            QCOMPARE(reply->topic, QString::number(context));
+        // The program says nothing more: the viewer has told the user.
+        QVERIFY(ask(context));
+        QTest::qWait(300);
+        QCOMPARE(m_told, QStringList());
+    }
+
+    // However the viewer ends, its socket and lock go with it; one killed
+    // outright leaves them, and the next viewer takes them over.
+    void viewerLeavesNothingBehind_data()
+    {
+        QTest::addColumn<int>("how");   // 0: a quit request, else the signal
+        QTest::newRow("closed") << 0;
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGKILL") << int(SIGKILL);
+    }
+    void viewerLeavesNothingBehind()
+    {
+        QFETCH(int, how);
+        QProcess *viewer = startViewer({QStringLiteral("--context"), QStringLiteral("2")});
+        QTRY_COMPARE_WITH_TIMEOUT(shownTopic(), QStringLiteral("2"), 10000);
+        const Endpoint e = endpoint();
+        QVERIFY(exists(e.socketPath));
+        QVERIFY(exists(e.lockPath));
+        if (how == 0)
+            QCOMPARE(send(e, Request{Command::Quit, 0, {}}, 250, 2000), Delivery::Delivered);
+        else
+            QCOMPARE(::kill(pid_t(viewer->processId()), how), 0);
+        QVERIFY(viewer->waitForFinished(5000));
+        if (how != SIGKILL) {
+            QCOMPARE(viewer->exitStatus(), QProcess::NormalExit);
+            QVERIFY(!exists(e.socketPath));
+            QVERIFY(!exists(e.lockPath));
+            return;
+        }
+        QVERIFY(exists(e.socketPath));
+        QVERIFY(exists(e.lockPath));
+        QProcess *next = startViewer({QStringLiteral("--context"), QStringLiteral("3")});
+        QTRY_COMPARE_WITH_TIMEOUT(shownTopic(), QStringLiteral("3"), 10000);
+        QCOMPARE(status()->pid, next->processId());
+        QCOMPARE(send(e, Request{Command::Quit, 0, {}}, 250, 2000), Delivery::Delivered);
+        QVERIFY(next->waitForFinished(5000));
+        QVERIFY(!exists(e.socketPath));
+        QVERIFY(!exists(e.lockPath));
+    }
+
+    // A normal run says nothing on standard error (but for the offscreen
+    // platform's own note that it cannot raise a window).
+    void quietOnStandardError()
+    {
+        QProcess viewer;
+        viewer.start(Viewer, {QStringLiteral("--context"), QStringLiteral("2")});
+        QTRY_COMPARE_WITH_TIMEOUT(shownTopic(), QStringLiteral("2"), 10000);
+        for (const quint32 topic : {1u, 3u, 4u, 12u, 15u})
+            QCOMPARE(send(endpoint(), Request{Command::Context, topic, HelpFile}, 1000, 3000), Delivery::Delivered);
+        QCOMPARE(send(endpoint(), Request{Command::Quit, 0, {}}, 250, 2000), Delivery::Delivered);
+        QVERIFY(viewer.waitForFinished(5000));
+        QStringList said = QString::fromLocal8Bit(viewer.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+        said.removeAll(QStringLiteral("This plugin does not support raise()"));
+        QCOMPARE(said, QStringList());
+        QCOMPARE(viewer.exitCode(), 0);
     }
 
     // Two viewers started at the same moment: one stays and shows a topic,

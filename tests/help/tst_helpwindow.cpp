@@ -990,6 +990,54 @@ private slots:
         window.handle(Request{Command::Contents, 0, QStringLiteral("OMENWICK.HLP")});
         QCOMPARE(window.currentTopic(), std::optional(TopicKey::contents()));
     }
+    // Tags left open, and sizes beyond any screen, are told from the text
+    // before Qt parses it: such a topic is shown as its text.
+    void hostileTopicsAreShownAsText_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("flattened");
+        const auto open = [](const char *tag, int times) {
+            QByteArray out;
+            for (int i = 0; i < times; ++i)
+                out += tag;
+            return out + "text";
+        };
+        QTest::newRow("85000 unclosed <b>") << open("<b>", 85000) << true;
+        QTest::newRow("40000 unclosed <span>") << open("<span>", 40000) << true;
+        QTest::newRow("50000 unclosed <div>") << open("<div>", 50000) << true;
+        QTest::newRow("65 unclosed <i>") << open("<i>", 65) << true;
+        QTest::newRow("30000 <b>, then 30000 </i> that close nothing")
+            << (open("<b>", 30000) + QByteArray("</i>").repeated(30000)) << true;
+        QTest::newRow("a picture 2147483647 wide")
+            << QByteArray("<p>text</p><img src=\"x\" width=\"2147483647\" height=\"2147483647\">") << true;
+        QTest::newRow("a cell 2147483647 wide")
+            << QByteArray("<table><tr><td style=\"width: 2147483647px\">text</td></tr></table>") << true;
+        QTest::newRow("paragraphs and items left open, as HTML allows")
+            << (open("<p>a<ul><li>b<li>c</ul>", 50) + open("<table><tr><td>a<td>b<tr><td>c</table>", 20)) << false;
+        QTest::newRow("60 closed <b> in a row") << QByteArray(open("<b>x</b>", 60)) << false;
+        QTest::newRow("40 kB of paragraphs, tried on a thread") << QByteArray("<p>text and more text</p>\n").repeated(1600)
+                                                                << false;
+        QTest::newRow("a small picture") << QByteArray("<p>text <img src=\"x\" width=\"40\" height=\"40\"></p>") << false;
+    }
+    void hostileTopicsAreShownAsText()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, flattened);
+        QTemporaryDir data;
+        writeFile(data.filePath(QStringLiteral("OMENWICK.HLP")),
+                  "@omenwick-help 1\n@topic contents Contents\n<p>Start</p>\n@topic 2 Hostile\n" + body + "\n");
+        HelpWindow window({data.path()});
+        // The verdict of the text alone, whatever the machine's speed.
+        window.browser()->setLayoutBudget(10000);
+        window.handle(context(2));
+        QCOMPARE(window.currentTopic(), std::optional(TopicKey::number(2)));
+        QCOMPARE(window.browser()->fit(TopicKey::number(2)),
+                 flattened ? HelpBrowser::Fit::Flattened : HelpBrowser::Fit::Whole);
+        const QString text = window.browser()->toPlainText();
+        QCOMPARE(text.contains(QStringLiteral("shown as plain text")), flattened);
+        QVERIFY(text.contains(QStringLiteral("text")) || !flattened);
+        QVERIFY(window.browser()->document()->size().width() < 4096);
+    }
     void programsTopicsAreShownWhole()
     {
         HelpWindow window({m_data.path()});
