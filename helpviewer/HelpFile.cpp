@@ -316,7 +316,10 @@ QString plainText(const QString &html)
         else {
             static const QHash<QString, char32_t> named{{"amp", u'&'}, {"lt", u'<'}, {"gt", u'>'},
                                                         {"quot", u'"'}, {"apos", u'\''}, {"nbsp", u' '},
-                                                        {"ndash", 0x2013}, {"mdash", 0x2014}};
+                                                        {"ndash", 0x2013}, {"mdash", 0x2014},
+                                                        {"lsquo", 0x2018}, {"rsquo", 0x2019},
+                                                        {"ldquo", 0x201c}, {"rdquo", 0x201d},
+                                                        {"hellip", 0x2026}, {"times", 0xd7}};
             ok = named.contains(name);
             code = named.value(name);
         }

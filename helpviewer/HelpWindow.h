@@ -66,9 +66,17 @@ public:
     bool isForwardAvailable() const { return !m_forward.empty(); }
     int backwardHistoryCount() const { return int(m_back.size()); }
 
-    // Test seam: the time a page may take to lay out (400 ms): it is laid
-    // out once more to be shown, and the viewer answers within a second.
+    // Test seam: the time a page may take to lay out (DefaultLayoutBudgetMs):
+    // it is laid out once more to be shown, and the viewer answers within a
+    // second.
     void setLayoutBudget(int ms) { m_budgetMs = ms; m_fits.clear(); }
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers make every allocation many times dearer: an ordinary
+    // topic would be taken for a costly one.
+    static constexpr int DefaultLayoutBudgetMs = 4000;
+#else
+    static constexpr int DefaultLayoutBudgetMs = 400;
+#endif
     // The title of the topic a link leads to; empty for a link out of the file.
     QString linkTitle(const QUrl &url) const;
 
@@ -107,7 +115,7 @@ private:
     bool m_travelling = false; // going back or forward
     const HelpFile *m_file = nullptr;
     QHash<QString, Fit> m_fits;   // by topic, for the file shown
-    int m_budgetMs = 400;
+    int m_budgetMs = DefaultLayoutBudgetMs;
     QFont m_normalFont;
     int m_zoom = 100;
     int m_wheel = 0;   // Ctrl+wheel turned less than one notch so far

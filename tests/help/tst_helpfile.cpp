@@ -198,6 +198,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("tags") << "<p>Deal <b>the</b> <a href=\"topic:2\">cards</a></p>" << "Deal the cards";
         QTest::newRow("named entities") << "A &amp; B &lt;c&gt; &quot;d&quot;&nbsp;e" << "A & B <c> \"d\" e";
+        QTest::newRow("quotes the help file uses") << "&ldquo;Reading complete.&rdquo; &hellip;"
+                                                   << QStringLiteral("\u201cReading complete.\u201d \u2026");
         QTest::newRow("numbers") << "&#233;t&#xE9; &#x1F0A1;" << QStringLiteral("\u00e9t\u00e9 \U0001F0A1");
         QTest::newRow("unknown entity kept") << "&bogus; &#xD800; &amp" << "&bogus; &#xD800; &amp";
         QTest::newRow("white space") << "<li>one\n  two</li>\n<li>three</li>" << "one two three";
