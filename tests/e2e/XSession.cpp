@@ -236,14 +236,14 @@ QRect XSession::clientGeometry(const QString &window) const
 
 bool XSession::waitUntilShown(const QString &window, int ms) const
 {
-    // mutter 48 on X11 keeps a button grab on a newly mapped window: it
-    // grabs for click-to-focus before the window's frame exists (the frames
-    // come from a separate mutter-x11-frames client) and releases the grab
-    // on the frame. Every click there then goes through mutter, which hands
-    // it on only to a window its compositor already shows and drops it
-    // otherwise ("Syncing events" in its log). No property tells when that
-    // is; the screen does. mutter 43 and managers that do not composite
-    // show the window as soon as it draws.
+    // mutter 48 on X11 leaves its click-to-focus button grab on a window it
+    // maps: the grab is made before the window's frame exists (the frames
+    // come from a separate mutter-x11-frames client) and released on the
+    // frame. So every click there goes through mutter, which passes it on
+    // only to a window its compositor shows under the pointer, and drops it
+    // before the first frame and outside the map animation's shrunken window
+    // ("Syncing events" in its log). No property tells when that is; the
+    // screen does. mutter 43 makes frames itself and grabs no focused window.
     const QString own = m_runtime.filePath(QStringLiteral("own.png"));
     const QString screen = m_runtime.filePath(QStringLiteral("screen.png"));
     const auto same = [](QRgb a, QRgb b) {
