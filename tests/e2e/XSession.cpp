@@ -234,6 +234,39 @@ QRect XSession::clientGeometry(const QString &window) const
     return r;
 }
 
+bool XSession::waitUntilShown(const QString &window, int ms) const
+{
+    // mutter 48 on X11 leaves its click-to-focus button grab on a window it
+    // maps: the grab is made before the window's frame exists (the frames
+    // come from a separate mutter-x11-frames client) and released on the
+    // frame. So every click there goes through mutter, which passes it on
+    // only to a window its compositor shows under the pointer, and drops it
+    // before the first frame and outside the map animation's shrunken window
+    // ("Syncing events" in its log). No property tells when that is; the
+    // screen does. mutter 43 makes frames itself and grabs no focused window.
+    const QString own = m_runtime.filePath(QStringLiteral("own.png"));
+    const QString screen = m_runtime.filePath(QStringLiteral("screen.png"));
+    const auto same = [](QRgb a, QRgb b) {
+        return qAbs(qRed(a) - qRed(b)) < 8 && qAbs(qGreen(a) - qGreen(b)) < 8 && qAbs(qBlue(a) - qBlue(b)) < 8;
+    };
+    const QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        const QRect at = clientGeometry(window);
+        tool(QStringLiteral("import"), {QStringLiteral("-window"), window, own});
+        tool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), screen});
+        const QImage drawn = QImage(own).convertToFormat(QImage::Format_RGB32);
+        const QImage shown = QImage(screen).convertToFormat(QImage::Format_RGB32);
+        bool match = !at.isEmpty() && drawn.size() == at.size() && shown.rect().contains(at);
+        for (int y = 0; match && y < drawn.height(); y += 2)
+            for (int x = 0; match && x < drawn.width(); x += 2)
+                match = same(drawn.pixel(x, y), shown.pixel(at.topLeft() + QPoint(x, y)));
+        if (match)
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
 QString XSession::property(const QString &window, const QString &name) const
 {
     // "NAME(TYPE) = value", or "NAME(TYPE): window id # 0x..." for a window;

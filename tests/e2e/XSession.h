@@ -57,6 +57,10 @@ public:
     // Where the server has a window's client area, on the screen: right also
     // inside a manager's frame, where xdotool's place is the frame's off.
     QRect clientGeometry(const QString &window) const;
+    // Waits until the screen shows the window as the window draws itself.
+    // Under a compositing manager a mapped window is not yet on the screen,
+    // and a click there may reach no window (see the .cpp).
+    bool waitUntilShown(const QString &window, int ms) const;
     // A property of a window as xprop prints it, without its name and type;
     // empty when unset.
     QString property(const QString &window, const QString &name) const;

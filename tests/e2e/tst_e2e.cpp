@@ -558,6 +558,9 @@ void tst_E2E::placesUnderAWindowManager()
         return QRect(QPoint((1024 - client.width() - 8) / 2 + 4, (768 - client.height() - 27) / 2 + 23), client);
     };
     QTRY_COMPARE(x.clientGeometry(main.id), centred(QSize(368, 359)));
+    // Clicked once it is on the screen, as a user would: a compositing
+    // manager shows a window some frames after it maps.
+    QVERIFY2(x.waitUntilShown(main.id, 10000), "the main window is not on the screen");
 
     // The Options menu opens 4 left of and 23 above its button's corner.
     const QPoint mp = x.clientGeometry(main.id).topLeft();
@@ -614,6 +617,7 @@ void tst_E2E::placesUnderAWindowManager()
                          && actions.contains(QLatin1String("_NET_WM_ACTION_MAXIMIZE_VERT")),
                      qPrintable(actions));
         QCOMPARE(actions.contains(QLatin1String("_NET_WM_ACTION_CLOSE")), closeBox);
+        QVERIFY2(x.waitUntilShown(reading.id, 10000), r.name);
         const QPoint at = x.clientGeometry(reading.id).topLeft();
         for (int deal = 0; deal < r.deals; ++deal)
             x.click(at.x() + r.dealAt.x(), at.y() + r.dealAt.y());
