@@ -3,12 +3,24 @@
 #include <QByteArrayList>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_LEAK__)
+#define OMENWICK_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define OMENWICK_LEAK_CHECK 1
+#endif
+#endif
+#ifdef OMENWICK_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -111,4 +123,14 @@ bool DisplayUsable(const PlatformArguments &platform)
         std::fprintf(stderr, "Omenwick needs a graphical display: none could be opened at %s.\n",
                      tried.join(" nor at ").constData());
     return false;
+}
+
+void LeaveWithoutPlatformTeardown(int status)
+{
+    std::fflush(nullptr);
+#ifdef OMENWICK_LEAK_CHECK
+    // Ends the process with the sanitizer's status if it finds any.
+    __lsan_do_leak_check();
+#endif
+    std::_Exit(status);
 }

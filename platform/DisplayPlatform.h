@@ -56,3 +56,14 @@ private:
 // few colours it draws every window black. Prints why not, one sentence, and
 // returns false then; the caller ends with status 1.
 bool DisplayUsable(const PlatformArguments &platform);
+
+// Ends the process with the given status while the QApplication still
+// exists, so that Qt's Wayland client is never torn down. Its teardown can
+// hang for good (Qt 6.4 and 6.8 alike): when it stops its event thread just
+// after the main thread prepared a read for that thread, the thread quits
+// without finishing the read, and the frame-queue thread then waits in
+// wl_display_read_events() for a reader that is gone, while the destructor
+// waits for it. The compositor takes the windows away as the connection
+// closes. A build with the leak sanitizer checks for leaks first, as a normal
+// exit would, with everything the QApplication holds still reachable.
+[[noreturn]] void LeaveWithoutPlatformTeardown(int status);

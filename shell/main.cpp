@@ -13,5 +13,9 @@ int main(int argc, char *argv[])
     QApplication app(args.argc(), args.argv());
     // Lets a desktop match the program's windows to its entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.omenwick.Omenwick"));
-    return StartOmenwick();
+    const int status = StartOmenwick();
+    // Qt's Wayland client can hang in its own teardown.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        LeaveWithoutPlatformTeardown(status);
+    return status;
 }
