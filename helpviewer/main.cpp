@@ -223,5 +223,8 @@ int main(int argc, char *argv[])
         std::fflush(nullptr);
         ::_exit(code);
     }
+    // Qt's Wayland client can hang in its own teardown.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        LeaveWithoutPlatformTeardown(code);
     return code;
 }
