@@ -82,12 +82,14 @@ void stop(QProcess &process, bool gently)
 }
 }
 
-WestonSession::WestonSession(Compositor compositor)
+WestonSession::WestonSession(Compositor compositor, Client client)
     : m_compositor(compositor)
 {
     QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const char *const server = compositor == Compositor::KWin ? "kwin_wayland" : "weston";
-    for (const char *tool : {server, "Xwayland", "Xvfb", "xdotool", "xwininfo", "import"}) {
+    const char *const server = compositor == Compositor::KWin     ? "kwin_wayland"
+                             : compositor == Compositor::Mutter ? "mutter"
+                                                                : "weston";
+    for (const char *tool : {server, "Xwayland", "Xvfb", "xdotool", "xwininfo", "import", "dbus-daemon"}) {
         if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) {
             m_error = QStringLiteral("%1 is not installed").arg(QLatin1String(tool));
             return;
@@ -97,6 +99,7 @@ WestonSession::WestonSession(Compositor compositor)
     endWithTest(m_server);
     endWithTest(m_weston);
     endWithTest(m_program);
+    endWithTest(m_bus);
     // The server picks a free display itself and names it when it takes
     // connections, so parallel sessions cannot race for one.
     m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
@@ -114,7 +117,9 @@ WestonSession::WestonSession(Compositor compositor)
         return;
     }
     m_display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
-    m_ok = compositor == Compositor::KWin ? startKWin() : startWeston();
+    m_ok = compositor == Compositor::KWin     ? startKWin(client)
+         : compositor == Compositor::Mutter ? startMutter(client)
+                                            : startWeston();
 }
 
 bool WestonSession::startWeston()
@@ -145,8 +150,23 @@ bool WestonSession::startWeston()
 // KWin in a window of the outer server, drawing without OpenGL, with no lock
 // screen and no session services. Debian installs kwin_wayland with file
 // capabilities, which a process without them may not run: a copy has none.
-bool WestonSession::startKWin()
+// KWin names its XWayland's display only to the programs it starts itself:
+// one of them writes it down.
+bool WestonSession::startKWin(Client client)
 {
+    const QString announced = m_runtime.filePath(QStringLiteral("xdisplay"));
+    const QString announce = m_runtime.filePath(QStringLiteral("announce"));
+    QFile script(announce);
+    if (!script.open(QIODevice::WriteOnly)
+        || script.write(QStringLiteral("#!/bin/sh\necho \"$DISPLAY $XAUTHORITY\" > %1.new && mv %1.new %1\nexec sleep 100000\n")
+                            .arg(announced)
+                            .toLocal8Bit())
+               < 0
+        || !script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+        m_error = QStringLiteral("cannot write the XWayland announcer");
+        return false;
+    }
+    script.close();
     const QString kwin = m_runtime.filePath(QStringLiteral("kwin_wayland"));
     if (!QFile::copy(QStandardPaths::findExecutable(QStringLiteral("kwin_wayland")), kwin)) {
         m_error = QStringLiteral("cannot copy kwin_wayland");
@@ -159,15 +179,85 @@ bool WestonSession::startKWin()
     m_weston.setProcessEnvironment(e);
     m_weston.setProcessChannelMode(QProcess::MergedChannels);
     m_weston.setStandardOutputFile(m_runtime.filePath(QStringLiteral("kwin.log")));
-    m_weston.start(kwin, {QStringLiteral("--x11-display"), m_display, QStringLiteral("--socket"), socketName,
-                          QStringLiteral("--width"), QString::number(outputSize.width()), QStringLiteral("--height"),
-                          QString::number(outputSize.height()), QStringLiteral("--no-lockscreen"),
-                          QStringLiteral("--no-global-shortcuts")});
-    if (waitForOutput(QStringLiteral("KDE Wayland Compositor")))
-        return true;
+    QStringList args{QStringLiteral("--x11-display"), m_display, QStringLiteral("--socket"), socketName,
+                     QStringLiteral("--width"), QString::number(outputSize.width()), QStringLiteral("--height"),
+                     QString::number(outputSize.height()), QStringLiteral("--no-lockscreen"),
+                     QStringLiteral("--no-global-shortcuts")};
+    if (client == Client::XWayland)
+        args << QStringLiteral("--xwayland") << announce;
+    m_weston.start(kwin, args);
+    if (waitForOutput(QStringLiteral("KDE Wayland Compositor"))) {
+        const QDeadlineTimer deadline(20000);
+        while (client == Client::XWayland && m_xwayland.isEmpty() && !deadline.hasExpired()) {
+            QFile file(announced);
+            if (file.open(QIODevice::ReadOnly)) {
+                const QStringList words = QString::fromLocal8Bit(file.readAll()).split(u' ');
+                m_xwayland = words.value(0).trimmed();
+                m_xauthority = words.value(1).trimmed();
+            } else {
+                QThread::msleep(50);
+            }
+        }
+        if (client == Client::Wayland || !m_xwayland.isEmpty())
+            return true;
+    }
     QFile file(m_runtime.filePath(QStringLiteral("kwin.log")));
     file.open(QIODevice::ReadOnly);
     m_error = QStringLiteral("KWin did not start:\n") + QString::fromLocal8Bit(file.readAll().right(2000));
+    return false;
+}
+
+// mutter nested in a window of the outer server, on a session bus of its
+// own, which it cannot do without. Its XWayland takes only clients that
+// bring the key it writes into the runtime folder.
+bool WestonSession::startMutter(Client client)
+{
+    QProcessEnvironment e = environment(m_display);
+    e.insert(QStringLiteral("HOME"), m_runtime.path());
+    e.insert(QStringLiteral("XDG_CONFIG_HOME"), m_runtime.filePath(QStringLiteral("config")));
+    m_bus.setProcessEnvironment(e);
+    const QString bus = QStringLiteral("unix:path=") + m_runtime.filePath(QStringLiteral("bus"));
+    m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                QStringLiteral("--address=") + bus, QStringLiteral("--print-address=1")});
+    QByteArray address;
+    const QDeadlineTimer busDeadline(10000);
+    while (!address.endsWith('\n') && !busDeadline.hasExpired() && m_bus.state() != QProcess::NotRunning) {
+        m_bus.waitForReadyRead(100);
+        address += m_bus.readAllStandardOutput();
+    }
+    if (!address.endsWith('\n')) {
+        m_error = QStringLiteral("the session bus did not start");
+        return false;
+    }
+    e.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromLocal8Bit(address.trimmed()));
+    m_weston.setProcessEnvironment(e);
+    m_weston.setProcessChannelMode(QProcess::MergedChannels);
+    const QString log = m_runtime.filePath(QStringLiteral("mutter.log"));
+    m_weston.setStandardOutputFile(log);
+    QStringList args{QStringLiteral("--nested"), QStringLiteral("--wayland"), QStringLiteral("--wayland-display=") + socketName};
+    if (client == Client::Wayland)
+        args << QStringLiteral("--no-x11");
+    m_weston.start(QStringLiteral("mutter"), args);
+    if (waitForOutput(QStringLiteral("mutter\""))) {
+        const QRegularExpression listening(QStringLiteral("Using public X11 display (:\\d+)"));
+        const QDeadlineTimer deadline(20000);
+        while (client == Client::XWayland && m_xwayland.isEmpty() && !deadline.hasExpired()) {
+            QFile file(log);
+            if (file.open(QIODevice::ReadOnly))
+                m_xwayland = listening.match(QString::fromLocal8Bit(file.readAll())).captured(1);
+            if (m_xwayland.isEmpty())
+                QThread::msleep(50);
+        }
+        const QStringList keys =
+            QDir(m_runtime.path()).entryList({QStringLiteral(".mutter-Xwaylandauth.*")}, QDir::Files | QDir::Hidden);
+        if (!keys.isEmpty())
+            m_xauthority = m_runtime.filePath(keys.first());
+        if (client == Client::Wayland || !m_xwayland.isEmpty())
+            return true;
+    }
+    QFile file(log);
+    file.open(QIODevice::ReadOnly);
+    m_error = QStringLiteral("mutter did not start:\n") + QString::fromLocal8Bit(file.readAll().right(2000));
     return false;
 }
 
@@ -229,6 +319,7 @@ WestonSession::~WestonSession()
     stop(m_program, false);
     // The compositor ends XWayland and its shell's clients as it goes.
     stop(m_weston, true);
+    stop(m_bus, true);
     stop(m_server, true);
 }
 
@@ -240,6 +331,8 @@ QProcessEnvironment WestonSession::environment(const QString &display) const
     // No session bus here: without an address that fails at once, libdbus
     // would try to autolaunch one, which under load can stall for seconds.
     e.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + m_runtime.path() + QStringLiteral("/no-bus"));
+    if (display == m_xwayland && !m_xauthority.isEmpty())
+        e.insert(QStringLiteral("XAUTHORITY"), m_xauthority);
     e.remove(QStringLiteral("QT_QPA_PLATFORM"));
     e.remove(QStringLiteral("WAYLAND_SOCKET"));
     e.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -263,8 +356,12 @@ bool WestonSession::start(const QString &program, Client client)
         return false;
     // Through XWayland a stop of 2 s leaves the program's stacks in the
     // output; a Wayland client has no such ping to answer.
-    if (client == Client::XWayland)
+    if (client == Client::XWayland) {
+        // The watch connects from this process.
+        if (!m_xauthority.isEmpty())
+            qputenv("XAUTHORITY", QFile::encodeName(m_xauthority));
         m_watch = std::make_unique<FreezeWatch>(m_xwayland, m_program.processId());
+    }
     return true;
 }
 

@@ -13,16 +13,17 @@
 
 class FreezeWatch;
 
-// A Wayland desktop of its own, weston's or KDE's KWin, shown in a window on a
-// private X server, with the program under test on it: through XWayland
-// (weston) or as a Wayland client. The user's pointer and keys go in through
+// A Wayland desktop of its own, weston's, KDE's KWin or GNOME's mutter, shown
+// in a window on a private X server, with the program under test on it:
+// through XWayland or as a Wayland client. The user's pointer and keys go in through
 // the outer X server, and what the user sees comes out of it.
 class WestonSession {
 public:
     enum class Client { XWayland, Wayland };
-    enum class Compositor { Weston, KWin };
+    enum class Compositor { Weston, KWin, Mutter };
 
-    explicit WestonSession(Compositor compositor = Compositor::Weston);
+    // KWin and mutter start an XWayland only for a client that needs one.
+    explicit WestonSession(Compositor compositor = Compositor::Weston, Client client = Client::XWayland);
     ~WestonSession();
     bool ok() const { return m_ok; }
     QString error() const { return m_error; }
@@ -57,7 +58,8 @@ private:
     QProcessEnvironment environment(const QString &display) const;
     QString tool(const QString &display, const QString &program, const QStringList &args) const;
     bool startWeston();
-    bool startKWin();
+    bool startKWin(Client client);
+    bool startMutter(Client client);
     bool waitForWeston();
     bool waitForOutput(const QString &title);
     Compositor m_compositor;
@@ -65,9 +67,11 @@ private:
     QProcess m_server;
     QProcess m_weston;
     QProcess m_program;
+    QProcess m_bus;   // mutter's session bus
     std::unique_ptr<FreezeWatch> m_watch;   // of a program on XWayland
     QString m_display;
     QString m_xwayland;
+    QString m_xauthority;   // where XWayland asks for one
     QRect m_output;
     bool m_ok = false;
     QString m_error;

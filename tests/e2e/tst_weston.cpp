@@ -202,6 +202,8 @@ private slots:
     void diceReading();
     void aboutByItsLetter_data();
     void aboutByItsLetter();
+    void printLeavesTheReadingWhereItStands_data();
+    void printLeavesTheReadingWhereItStands();
 };
 
 void tst_Weston::threeCardReading_data()
@@ -393,7 +395,7 @@ void tst_Weston::aboutByItsLetter()
 {
     QFETCH(Compositor, compositor);
     const QString prefix = shots + QStringLiteral("/about-") + QLatin1String(QTest::currentDataTag()) + QLatin1Char('-');
-    WestonSession w(compositor);
+    WestonSession w(compositor, Client::Wayland);
     QVERIFY2(w.ok(), qPrintable(w.error()));
     QVERIFY(w.start(QStringLiteral(OMENWICK_PROGRAM), Client::Wayland));
     // KWin 5 draws no frame here (its decorations are not installed) on a
@@ -449,6 +451,100 @@ void tst_Weston::aboutByItsLetter()
         w.key(QStringLiteral("Return"));
         QVERIFY2(!waitForBox(false).isNull(), qPrintable(QStringLiteral("the About box stayed in round %1").arg(round)));
     }
+    w.key(QStringLiteral("Escape"));
+    QCOMPARE(w.waitForExit(5000), 0);
+}
+
+void tst_Weston::printLeavesTheReadingWhereItStands_data()
+{
+    QTest::addColumn<Compositor>("compositor");
+    QTest::addColumn<Client>("client");
+    QTest::newRow("kwin-xwayland") << Compositor::KWin << Client::XWayland;
+    QTest::newRow("kwin-wayland") << Compositor::KWin << Client::Wayland;
+    QTest::newRow("mutter-xwayland") << Compositor::Mutter << Client::XWayland;
+    QTest::newRow("mutter-wayland") << Compositor::Mutter << Client::Wayland;
+}
+
+// A three-card reading dealt by its keys on KDE's and GNOME's desktops,
+// finished wholly on the screen and then printed while the print system is
+// slow to answer: the page is laid out 2000 pixels high, but the reading
+// stands where it stood, as large as it was, for the whole wait and after.
+// Where each desktop puts the window is its own affair; the white edge of
+// the reading text's box, as wide as the window and 124 below its client
+// area's corner, tells where the window is, also where no frame is drawn.
+void tst_Weston::printLeavesTheReadingWhereItStands()
+{
+    QFETCH(Compositor, compositor);
+    QFETCH(Client, client);
+    const bool x = client == Client::XWayland;
+    const QString prefix = shots + QStringLiteral("/print-") + QLatin1String(QTest::currentDataTag()) + QLatin1Char('-');
+    PrivateCups cups(QList<PrintQueue>{{QStringLiteral("PDF")}});
+    QVERIFY2(cups.ok(), qPrintable(cups.error()));
+    cups.usePrivately();
+    WestonSession w(compositor, client);
+    QVERIFY2(w.ok(), qPrintable(w.error()));
+    QVERIFY(w.start(QStringLiteral(OMENWICK_PROGRAM), client));
+    Seen main;
+    const QDeadlineTimer opened(20000);
+    do {
+        main.shot = w.screenshot();
+        for (const QRect &r : areas(main.shot, w.output(), wallpaper, QSize(300, 300)))
+            main.area = r;
+    } while (main.area.isNull() && !opened.hasExpired());
+    main.shot.save(prefix + QStringLiteral("main.png"));
+    QVERIFY2(!main.area.isNull(), qPrintable(QStringLiteral("no main window; wallpaper seen: ") + describe(w, main.shot, wallpaper)));
+
+    const auto white = [](QRgb p) { return is(p, qRgb(255, 255, 255)); };
+    const auto textBoxes = [&](const QImage &shot) { return areas(shot, w.output(), white, QSize(407, 150)); };
+    const QString title = QStringLiteral("Three-Card  Fortune");
+    w.key(QStringLiteral("alt+t"));
+    if (x) {
+        QTRY_VERIFY_WITH_TIMEOUT(!serverGeometry(w, title).isNull(), 10000);
+    } else {
+        QTest::qWait(2000);
+    }
+    w.screenshot(prefix + QStringLiteral("dealing.png"));
+    for (int card = 0; card < 3; ++card) {
+        w.key(QStringLiteral("d"));
+        QTest::qWait(400);
+    }
+    Seen done;
+    const QDeadlineTimer dealt(10000);
+    do {
+        done.shot = w.screenshot();
+        const QList<QRect> found = textBoxes(done.shot);
+        done.area = found.size() == 1 ? found.first() : QRect();
+    } while (done.area.isNull() && !dealt.hasExpired());
+    done.shot.save(prefix + QStringLiteral("complete.png"));
+    QVERIFY2(!done.area.isNull(), qPrintable(QStringLiteral("no reading text; white areas seen: ") + describe(w, done.shot, white)));
+    const QRect reading(done.area.topLeft() - QPoint(0, 124), QSize(407, 413));
+    QVERIFY2(w.output().contains(reading),
+             qPrintable(QStringLiteral("the finished reading at %1,%2 runs off the screen").arg(reading.x()).arg(reading.y())));
+    if (x)
+        QTRY_COMPARE(serverGeometry(w, title), reading);
+
+    QVERIFY(cups.freeze());
+    w.key(QStringLiteral("alt+p"));
+    QTest::qWait(500);
+    const QImage printing = w.screenshot(prefix + QStringLiteral("printing.png"));
+    const QList<QRect> during = textBoxes(printing);
+    const QRect serverDuring = x ? serverGeometry(w, title) : QRect();
+    cups.thaw();
+    QVERIFY2(during == QList<QRect>{done.area}, qPrintable(QStringLiteral("while printing: ") + describe(w, printing, white)));
+    if (x)
+        QCOMPARE(serverDuring, reading);
+    QVERIFY2(cups.waitForPdf(30000), "no page came out");
+    QTest::qWait(2500);
+    const QImage printed = w.screenshot(prefix + QStringLiteral("printed.png"));
+    QVERIFY2(textBoxes(printed) == QList<QRect>{done.area}, qPrintable(QStringLiteral("after printing: ") + describe(w, printed, white)));
+    if (x)
+        QCOMPARE(serverGeometry(w, title), reading);
+
+    w.key(QStringLiteral("Escape"));
+    const QDeadlineTimer closing(5000);
+    while (!textBoxes(w.screenshot()).isEmpty() && !closing.hasExpired()) {
+    }
+    QVERIFY2(textBoxes(w.screenshot()).isEmpty(), "the reading did not close");
     w.key(QStringLiteral("Escape"));
     QCOMPARE(w.waitForExit(5000), 0);
 }
