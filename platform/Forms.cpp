@@ -256,8 +256,18 @@ void TForm::Place(const QRect &client)
     m_pendingClock.start();
     if (moved && !placementOffset.isNull()) {
         // A manager that reads a place as its frame's moves no window it has
-        // mapped either (weston's): only a window mapped anew goes elsewhere.
+        // mapped either (weston's keeps the place of every configure request
+        // to itself), and one mapped anew goes where the manager likes: the
+        // window stays where it stands while it fits on the screen there,
+        // and only one that would run off it is mapped anew, to be placed
+        // whole.
         resize(client.size());
+        const QRect room = screen() ? screen()->availableGeometry() : QRect();
+        if (room.contains(QRect(was, client.size()).marginsAdded(Frame()))) {
+            m_place = was;
+            m_pending = false;
+            return;
+        }
         QueueRemap(QRect(was, wasSize));
         return;
     }
