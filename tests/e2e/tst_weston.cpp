@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLibraryInfo>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 #include <QTest>
@@ -202,6 +203,7 @@ private slots:
     void diceReading();
     void aboutByItsLetter_data();
     void aboutByItsLetter();
+    void finishedReadingStaysWhereItFits();
     void printLeavesTheReadingWhereItStands_data();
     void printLeavesTheReadingWhereItStands();
 };
@@ -455,6 +457,69 @@ void tst_Weston::aboutByItsLetter()
     QCOMPARE(w.waitForExit(5000), 0);
 }
 
+// Through XWayland weston's manager moves no window it has mapped, and
+// places a transient one mapped anew at random: a finished reading that
+// still fits where it was dealt stays there, the same window, and one that
+// would run off the bottom is mapped anew, whole on the screen. weston puts
+// each reading anywhere, so over several readings both happen.
+void tst_Weston::finishedReadingStaysWhereItFits()
+{
+    const QString prefix = shots + QStringLiteral("/weston-fits-");
+    WestonSession w;
+    QVERIFY2(w.ok(), qPrintable(w.error()));
+    QVERIFY(w.start(QStringLiteral(OMENWICK_PROGRAM), Client::XWayland));
+    const Seen main = waitForArea(w, wallpaper, [](const QRect &r) { return r.width() >= 300 && r.height() >= 300; }, 20000);
+    QVERIFY2(!main.area.isNull(), qPrintable(QStringLiteral("no main window; wallpaper seen: ") + describe(w, main.shot, wallpaper)));
+    const QString title = QStringLiteral("Three-Card  Fortune");
+    const auto reading = [&] {
+        for (const WestonSession::Window &window : w.windows())
+            if (window.title == title)
+                return window;
+        return WestonSession::Window();
+    };
+    const QSize grown(407, 413);
+    // The click gives the main window the keys.
+    w.click(main.area.topLeft() + QPoint(4, 4));
+    int stayed = 0, placedAnew = 0;
+    for (int round = 1; round <= 12; ++round) {
+        w.key(QStringLiteral("alt+t"));
+        WestonSession::Window dealing;
+        const QDeadlineTimer opening(10000);
+        while (((dealing = reading()).geometry.size() != QSize(407, 265)) && !opening.hasExpired())
+            QTest::qWait(100);
+        QVERIFY2(!dealing.id.isEmpty(), qPrintable(QStringLiteral("no reading in round %1").arg(round)));
+        // weston frames it 4 wide at the bottom.
+        const bool fits = dealing.geometry.top() + grown.height() + 4 <= w.output().bottom() + 1;
+        for (int card = 0; card < 3; ++card) {
+            w.key(QStringLiteral("d"));
+            QTest::qWait(300);
+        }
+        WestonSession::Window done;
+        QTRY_VERIFY_WITH_TIMEOUT((done = reading()).geometry.size() == grown, 10000);
+        const Seen shown = waitForArea(w, painted, [&](const QRect &r) { return r == done.geometry; }, 5000);
+        shown.shot.save(prefix + QString::number(round) + QStringLiteral(".png"));
+        const QString where = QStringLiteral("round %1: dealt at %2,%3, finished at %4,%5")
+                                  .arg(round).arg(dealing.geometry.x()).arg(dealing.geometry.y())
+                                  .arg(done.geometry.x()).arg(done.geometry.y());
+        QVERIFY2(!shown.area.isNull(), qPrintable(where + QStringLiteral(", not shown there")));
+        QVERIFY2(w.output().contains(done.geometry), qPrintable(where));
+        if (fits) {
+            QVERIFY2(done.id == dealing.id && done.geometry.topLeft() == dealing.geometry.topLeft(), qPrintable(where));
+            ++stayed;
+        } else {
+            ++placedAnew;
+        }
+        // The main window takes the keys again once the reading has gone
+        // from the screen.
+        w.key(QStringLiteral("Escape"));
+        QTRY_VERIFY_WITH_TIMEOUT(reading().id.isEmpty(), 5000);
+        QVERIFY2(!readingGone(w, 5000).isNull(), qPrintable(QStringLiteral("the reading of round %1 stays on the screen").arg(round)));
+    }
+    qInfo("%d readings stayed where they were dealt, %d were placed anew", stayed, placedAnew);
+    w.key(QStringLiteral("Escape"));
+    QCOMPARE(w.waitForExit(5000), 0);
+}
+
 void tst_Weston::printLeavesTheReadingWhereItStands_data()
 {
     QTest::addColumn<Compositor>("compositor");
@@ -469,9 +534,11 @@ void tst_Weston::printLeavesTheReadingWhereItStands_data()
 // finished wholly on the screen and then printed while the print system is
 // slow to answer: the page is laid out 2000 pixels high, but the reading
 // stands where it stood, as large as it was, for the whole wait and after.
-// Where each desktop puts the window is its own affair; the white edge of
-// the reading text's box, as wide as the window and 124 below its client
-// area's corner, tells where the window is, also where no frame is drawn.
+// Where each desktop puts the window is its own affair; the white inside of
+// the reading text's box, 3 narrower than the window and 125 below its
+// client area's corner, tells where the window is, also where no frame is
+// drawn. KWin 6 takes its frame out of the size asked for, so natively the
+// client area is a little smaller there.
 void tst_Weston::printLeavesTheReadingWhereItStands()
 {
     QFETCH(Compositor, compositor);
@@ -495,7 +562,12 @@ void tst_Weston::printLeavesTheReadingWhereItStands()
     QVERIFY2(!main.area.isNull(), qPrintable(QStringLiteral("no main window; wallpaper seen: ") + describe(w, main.shot, wallpaper)));
 
     const auto white = [](QRgb p) { return is(p, qRgb(255, 255, 255)); };
-    const auto textBoxes = [&](const QImage &shot) { return areas(shot, w.output(), white, QSize(407, 150)); };
+    // The box's white edge, where it shows as an area of its own, is wider.
+    const auto textBoxes = [&](const QImage &shot) {
+        QList<QRect> found = areas(shot, w.output(), white, QSize(390, 150));
+        std::sort(found.begin(), found.end(), [](const QRect &a, const QRect &b) { return a.width() < b.width(); });
+        return found.mid(0, 1);
+    };
     const QString title = QStringLiteral("Three-Card  Fortune");
     w.key(QStringLiteral("alt+t"));
     if (x) {
@@ -517,7 +589,7 @@ void tst_Weston::printLeavesTheReadingWhereItStands()
     } while (done.area.isNull() && !dealt.hasExpired());
     done.shot.save(prefix + QStringLiteral("complete.png"));
     QVERIFY2(!done.area.isNull(), qPrintable(QStringLiteral("no reading text; white areas seen: ") + describe(w, done.shot, white)));
-    const QRect reading(done.area.topLeft() - QPoint(0, 124), QSize(407, 413));
+    const QRect reading(done.area.topLeft() - QPoint(1, 125), QSize(done.area.width() + 3, 413));
     QVERIFY2(w.output().contains(reading),
              qPrintable(QStringLiteral("the finished reading at %1,%2 runs off the screen").arg(reading.x()).arg(reading.y())));
     if (x)
