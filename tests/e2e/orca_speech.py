@@ -97,6 +97,8 @@ class Session:
         self.processes = []
         self.offset = 0
         self.announced = set()  # what lines() read as notifications that Orca said without the word
+        self.said_before = 0  # utterances before the mark
+        self.said, self.speech_read = [], 0  # speech-dispatcher's log read so far
         self.required = []  # what must be heard whole
 
     def start(self, argv, **kwargs):
@@ -225,6 +227,7 @@ class Session:
             self.offset = os.path.getsize(self.log)
         except FileNotFoundError:
             self.offset = 0
+        self.said_before = len(self.utterances())
 
     def heard(self, pattern, seconds=10):
         """The first line since the mark that matches, waited for."""
@@ -255,11 +258,28 @@ class Session:
             return line
         # An utterance lasts as long as it is said: a long meaning takes
         # seconds, at the rate Orca sets.
-        self.wait(lambda: self.utterance(line).ended is not None, 60)
-        if not self.utterance(line).whole() and excused():
+        number = self.utterance(line)[0]
+        self.wait(lambda: self.utterances()[number].ended is not None, 60)
+        if not self.utterances()[number].whole() and excused():
             return line
-        self.required.append(line)
+        self.required.append((line, number))
         return line
+
+    def quiet(self, seconds=6):
+        """Waits until speech-dispatcher has nothing more to say: its last
+        text ended and its log still for a moment (it logs each block of
+        sound as it plays)."""
+        last = [None, time.monotonic()]
+
+        def still():
+            size = os.path.getsize(self.speech_log) if os.path.exists(self.speech_log) else 0
+            if size != last[0]:
+                last[:] = [size, time.monotonic()]
+                return False
+            said = self.utterances()
+            return time.monotonic() - last[1] > 0.4 and (not said or said[-1].ended is not None)
+
+        return self.wait(still, seconds)
 
     def next_line(self, line):
         said = self.lines()
@@ -267,7 +287,11 @@ class Session:
         return after[0] if after else None
 
     def keys(self, *keys):
-        """Presses keys, one at a time, after a mark: what follows is their answer."""
+        """Presses keys, one at a time, after a mark: what follows is their
+        answer. As a user who listens, it first waits, a few seconds at
+        most, until what was being said has been said: a key cuts Orca's
+        speech."""
+        self.quiet()
         self.mark()
         for k in keys:
             subprocess.run(["xdotool", "key", k], env=self.env, check=True)
@@ -305,31 +329,42 @@ class Session:
 
     def utterances(self):
         """What speech-dispatcher gave its speech module, in order, from its
-        log: each text with the audio it played and how it ended."""
+        log: each text with what of it was heard. The log grows by
+        megabytes; it is read on from where the last call stopped."""
         try:
-            with open(self.speech_log, errors="replace") as f:
-                log = f.read()
+            with open(self.speech_log, "rb") as f:
+                f.seek(self.speech_read)
+                new = f.read()
         except FileNotFoundError:
-            return []
-        return Utterance.read(log)
+            return self.said
+        # Whole lines only, and a text sent to the module only once it is whole.
+        end = new.rfind(b"\n") + 1
+        start = new.rfind(b"Command sent to output module: |<speak>", 0, end)
+        if start >= 0 and new.find(b"</speak>|", start, end) < 0:
+            end = start
+        self.speech_read += end
+        self.said = Utterance.read(new[:end].decode(errors="replace"), self.said)
+        return self.said
 
     def utterance(self, line):
-        """The last utterance of an Orca line, or None while it has not
-        reached the speech module."""
+        """The utterance of an Orca line since the mark (its number and
+        itself), or None while it has not reached the speech module."""
         if line in self.announced:
             line = line[len("notification "):]
         text = " ".join(line.split())
-        found = [u for u in self.utterances() if text in u.text]
-        return found[-1] if found else None
+        said = list(enumerate(self.utterances()))[self.said_before:]
+        found = [u for u in said if u[1].text == text] or [u for u in said if text in u[1].text]
+        return found[0] if found else None
 
     def made_sound(self):
         return any(u.played > 0 for u in self.utterances())
 
     def check_heard_whole(self):
         """No utterance that the checks needed was cut before its end."""
-        for line in self.required:
-            u = self.utterance(line)
-            if u is None or u.whole():
+        said = self.utterances()
+        for line, number in self.required:
+            u = said[number]
+            if u.whole():
                 continue
             if u.ended is None:
                 check(False, "%r was still being said a minute later" % line)
@@ -368,8 +403,9 @@ class Utterance:
         return " ".join(html.unescape(re.sub(r"<[^>]*>", "", markup)).split())
 
     @classmethod
-    def read(cls, log):
-        said, current = [], None
+    def read(cls, log, said):
+        """said with what more the log tells."""
+        current = said[-1] if said else None
         for m in cls.EVENTS.finditer(log):
             if m.group("text") is not None:
                 current = cls(m.group("text"))

@@ -102,7 +102,11 @@ void tst_Orca::spoken()
     QStringList argv{QStringLiteral("--pdeathsig"), QStringLiteral("KILL"), QStringLiteral("--"), QStringLiteral("unshare")};
     if (::geteuid() != 0)
         argv << QStringLiteral("--user") << QStringLiteral("--map-root-user");
-    argv << QStringLiteral("--pid") << QStringLiteral("--fork") << QStringLiteral("--mount-proc") << QStringLiteral("--kill-child")
+    // Only /proc's propagation is changed (unshare makes it private before
+    // it mounts the new one): in a chroot / is no mount point, and making it
+    // private fails.
+    argv << QStringLiteral("--pid") << QStringLiteral("--fork") << QStringLiteral("--mount-proc")
+         << QStringLiteral("--propagation") << QStringLiteral("unchanged") << QStringLiteral("--kill-child")
          << QStringLiteral("dbus-run-session") << QStringLiteral("--") << QStringLiteral("/usr/bin/python3")
          << QStringLiteral(ORCA_SPEECH) << QStringLiteral(OMENWICK_PROGRAM) << kind;
     QVERIFY(x.start(QStringLiteral("setpriv"), argv));
