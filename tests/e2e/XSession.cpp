@@ -171,6 +171,16 @@ void XSession::key(const QString &window, const QString &keys) const
     tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
 }
 
+void XSession::pointTo(const QPoint &at) const
+{
+    // A --sync move waits for the pointer to move: never when it is there already.
+    if (tool(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation")})
+            .startsWith(QStringLiteral("x:%1 y:%2 ").arg(at.x()).arg(at.y())))
+        return;
+    tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+                                     QString::number(at.y())});
+}
+
 void XSession::click(int x, int y, int button) const
 {
     // A --sync move waits for the pointer to move: never when it is there already.
@@ -243,15 +253,23 @@ bool XSession::waitUntilShown(const QString &window, int ms) const
     // only to a window its compositor shows under the pointer, and drops it
     // before the first frame and outside the map animation's shrunken window
     // ("Syncing events" in its log). No property tells when that is; the
-    // screen does. mutter 43 makes frames itself and grabs no focused window.
+    // screen does. mutter 43 makes frames itself and grabs no focused window,
+    // but under load it can leave a window it maps black on the screen, the
+    // window's own pixels drawn and mutter idle, until an input event has it
+    // paint again (seen for over 50 s). The pointer comes onto the window
+    // before a user's click does, and with it the window shows; so here too,
+    // onto a corner of it, where no control is.
     const QString own = m_runtime.filePath(QStringLiteral("own.png"));
     const QString screen = m_runtime.filePath(QStringLiteral("screen.png"));
     const auto same = [](QRgb a, QRgb b) {
         return qAbs(qRed(a) - qRed(b)) < 8 && qAbs(qGreen(a) - qGreen(b)) < 8 && qAbs(qBlue(a) - qBlue(b)) < 8;
     };
     const QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
+    for (int tries = 0; !deadline.hasExpired(); ++tries) {
         const QRect at = clientGeometry(window);
+        // A step on each try: a pointer that stands still there moves nothing.
+        if (!at.isEmpty())
+            pointTo(at.topLeft() + QPoint(1 + tries % 2, 1));
         tool(QStringLiteral("import"), {QStringLiteral("-window"), window, own});
         tool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), screen});
         const QImage drawn = QImage(own).convertToFormat(QImage::Format_RGB32);

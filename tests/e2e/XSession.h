@@ -68,6 +68,8 @@ public:
     QString tool(const QString &program, const QStringList &args) const;
     void key(const QString &window, const QString &keys) const;
     void click(int x, int y, int button = 1) const;
+    // Moves the pointer there, as a user's hand would.
+    void pointTo(const QPoint &at) const;
     QImage screenshot(const QString &saveAs) const;
 
 private:
