@@ -16,6 +16,8 @@
 namespace {
 const char *const pressDescriptionProperty = "omenwickPressDescription";
 const char *const pressKeyProperty = "omenwickPressKey";
+// The interface of a control that was made while the control showed.
+const char *const madeShownProperty = "omenwickMadeShown";
 
 // The main window is the program's frame (AT-SPI's name for a window);
 // a message box is an alert, which a reader reads out whole as it opens;
@@ -164,6 +166,8 @@ public:
             return button()->text();
         if (t == QAccessible::Accelerator)
             return altLetter();
+        if (t == QAccessible::Description && widget()->accessibleDescription().isEmpty())
+            return keyHint();
         return QAccessibleWidget::text(t);
     }
 
@@ -197,6 +201,41 @@ public:
     }
 
 private:
+    // A window that deals or rolls tells its key with the button that has
+    // the keys, which a screen reader reads on its own: an action key binding
+    // it never says. Where pictures deal on a click, their key while a click
+    // would reach them; else the key of the window's first button.
+    QString keyHint() const
+    {
+        const auto *form = qobject_cast<const TForm *>(button()->window());
+        if (!form || form == Application->MainForm() || qobject_cast<const TMessageForm *>(form)
+            || form->BorderStyle() == bsNone)
+            return QString();
+        const QList<QWidget *> controls = form->findChildren<QWidget *>();
+        bool pressables = false;
+        for (const QWidget *control : controls) {
+            const QVariant description = control->property(pressDescriptionProperty);
+            if (!description.isValid())
+                continue;
+            pressables = true;
+            const auto key = control->property(pressKeyProperty).value<QKeySequence>();
+            if (!key.isEmpty() && ReachableByClick(control))
+                return pressWith(key.toString(), description.toString());
+        }
+        if (pressables)
+            return QString();
+        for (const QWidget *w = form->nextInFocusChain(); w && w != form; w = w->nextInFocusChain()) {
+            if (qobject_cast<const TColorBtn *>(w))
+                return w == button() && !altLetter().isEmpty() ? pressWith(altLetter(), button()->text()) : QString();
+        }
+        return QString();
+    }
+
+    static QString pressWith(const QString &key, const QString &what)
+    {
+        return QStringLiteral("Press %1 to %2.").arg(key, what.toLower());
+    }
+
     // Only where the letter presses this button: of two that mark it, the
     // first in the control order takes it.
     QString altLetter() const
@@ -234,8 +273,12 @@ protected:
         const QWindow *native = control->window()->windowHandle();
         if (!native || !native->isExposed())
             return false;
+        // One a reader can only have met showing (a button back after a
+        // print) stays the same object: made anew, it would be a new focus
+        // to the reader, read again when the keys come back to it.
         if (type == QEvent::ShowToParent) {
-            if (QAccessibleInterface *old = QAccessible::queryAccessibleInterface(control)) {
+            QAccessibleInterface *old = QAccessible::queryAccessibleInterface(control);
+            if (old && control->property(madeShownProperty).value<quintptr>() != quintptr(old)) {
                 QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(old));
                 QAccessibleEvent created(control, QAccessible::ObjectCreated);
                 QAccessible::updateAccessibility(&created);
@@ -253,16 +296,23 @@ protected:
     }
 };
 
+QAccessibleInterface *madeFor(QWidget *control, QAccessibleInterface *made)
+{
+    control->setProperty(madeShownProperty, control->isVisible() ? QVariant::fromValue(quintptr(made)) : QVariant());
+    return made;
+}
+
 QAccessibleInterface *accessibleControl(const QString &className, QObject *object)
 {
     if (!object || !object->isWidgetType())
         return nullptr;
+    auto *control = static_cast<QWidget *>(object);
     if (className == QLatin1String("TColorBtn"))
-        return new AccessibleButton(static_cast<TColorBtn *>(object));
+        return madeFor(control, new AccessibleButton(static_cast<TColorBtn *>(object)));
     if (className == QLatin1String("TImage"))
-        return new AccessiblePressable(static_cast<QWidget *>(object), QAccessible::Graphic);
+        return madeFor(control, new AccessiblePressable(control, QAccessible::Graphic));
     if (className == QLatin1String("TLabel"))
-        return new AccessiblePressable(static_cast<QWidget *>(object), QAccessible::StaticText);
+        return madeFor(control, new AccessiblePressable(control, QAccessible::StaticText));
     if (className == QLatin1String("TForm"))
         return new AccessibleForm(static_cast<TForm *>(object));
     return nullptr;

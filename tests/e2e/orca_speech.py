@@ -360,6 +360,101 @@ def case_dice(s):
     return said
 
 
+READINGS = {  # key in the main window, window's title, piece, how many, what a print calls it
+    "three cards": ("t", r"Three-Card  Fortune", CARD, 3, "three-card reading"),
+    "one card": ("o", r"One-Card  Fortune", CARD, 1, "one-card reading"),
+    "dominoes": ("d", r"Dominoes", HALF + "-" + HALF, 3, "domino reading"),
+}
+# The keys Orca echoes for Alt+P, which may follow what the press brought.
+ALT_P = ["left alt", "alt", "p", "P"]
+
+
+def open_reading(s, kind):
+    """The reading window opened from the main window, its key told with the
+    focused button, and the reading finished by its keys."""
+    if kind == "dice":
+        s.keys("i")
+        s.expect(r"^Dice dialog", what="the dice window")
+        s.expect(r"^Roll the Dice " + WORDS.button, what="the focus on Roll")
+        s.expect_spoken(r"^Press Alt\+R to roll the dice\.$", what="Roll's key")
+        s.keys("alt+r")
+        line = s.expect(r"^notification The dice show .+ Reading complete\.$", 15, "the dice at rest")
+        return [line] if line else []
+    key, title, pattern, count, _ = READINGS[kind]
+    s.keys(key)
+    s.expect(title + r" dialog", what="the %s window" % kind)
+    s.expect(r"^Cancel " + WORDS.button, what="the focus on Cancel")
+    s.expect_spoken(r"^Press D to (deal a card|draw a tile)\.$", what="the key that deals")
+    return pieces(s, pattern, kind, count)
+
+
+def print_reading(s, kind, works):
+    """Alt+P in the finished reading: a print handed over is told in a
+    sentence and nothing else is read; one that fails is its error box, said
+    within a second of the key. The focus stays where it was."""
+    said = open_reading(s, kind)
+    if not said:
+        return said
+    s.heard(r"$^", 1)  # what the last piece brought is said
+    name = READINGS[kind][4] if kind in READINGS else "dice reading"
+    start = time.monotonic()
+    s.keys("alt+p")
+    if works:
+        line = s.expect_spoken(r"^notification Printing the " + re.escape(name) + r"\.$", 10,
+                               "the print told", opened_by=ALT_P)
+        s.heard(r"$^", 1.5)
+        others = [l for l in s.lines() if l != line and l.strip() not in ALT_P]
+        check(not others, "while the page was handed over Orca said %r too" % others)
+    else:
+        line = s.expect(r"^Printer selected is not valid\.$", 10, "the print's error")
+        took = time.monotonic() - start
+        check(line is None or took < 1.0, "the error came %.1f s after the key" % took)
+        check(s.lines()[:1] != [] and s.lines()[0].strip().startswith(("alert Omenwick",) + tuple(ALT_P)),
+              "the error box first, not %r" % s.lines())
+        s.expect_spoken(r"^Printer selected is not valid\.$", what="the error box's message", opened_by=ALT_P)
+        read = [l for l in s.lines() if l.startswith("Reading") or re.search(r"read only", l)]
+        check(not read, "the reading text read with the error: %r" % read)
+        s.expect(r"^OK " + WORDS.button, what="the box's OK button")
+        s.keys("Return")
+        s.expect(r"dialog", what="the reading window again")
+        s.heard(r"$^", 1)
+    # Where the keys were: the button that had them, and the next control.
+    s.keys("Tab")
+    s.expect(r"^Print " + WORDS.button, what="Tab from Exit to Print")
+    if line:
+        said.append(line)
+    s.keys("Escape")
+    s.expect(r"^Omenwick!" + WORDS.back, what="the main window again")
+    return said
+
+
+def case_orca_keys(s):
+    """Orca's own commands in the main window reach Orca: Insert+T says the
+    time, Insert+H starts learn mode; the program's letters still work."""
+    s.heard(r"$^", 1)
+    s.keys("Insert+t")
+    s.expect(r"^\d{1,2}:\d{2}", what="the time")
+    s.heard(r"$^", 1)
+    opened = [l for l in s.lines() if "dialog" in l or "Fortune" in l]
+    check(not opened, "Insert+T opened a reading: %r" % opened)
+    s.keys("Insert+h")
+    s.expect(r"(?i)learn mode", what="learn mode")
+    s.heard(r"$^", 1)
+    check(not [l for l in s.lines() if "Help" in l], "Insert+H opened help: %r" % s.lines())
+    s.keys("Escape")
+    s.expect(r"(?i)exiting learn mode", what="learn mode left")
+    s.heard(r"$^", 1)
+    check(s.omenwick.poll() is None, "Escape in learn mode ended the program")
+    said = []
+    s.keys("t")
+    said.append(s.expect(r"^Three-Card  Fortune dialog", what="the next T opening the reading"))
+    echo = [l for l in s.lines() if l.strip().lower() == "t"]
+    check(WORDS.late_echo or echo, "T not echoed: %r" % s.lines())
+    s.keys("Escape")
+    s.expect(r"^Omenwick!" + WORDS.back, what="the main window again")
+    return [l for l in said if l]
+
+
 def case_about(s):
     # The splash came first: it was said with its name and version.
     s.offset = 0
@@ -431,6 +526,9 @@ def main():
         return 1
     WORDS = Words(version)
     s = Session(program)
+    # A print system of the test's own, else none: Print fails.
+    if os.environ.get("OMENWICK_ORCA_CUPS"):
+        s.env["CUPS_SERVER"] = os.environ["OMENWICK_ORCA_CUPS"]
     try:
         if check(s.start_speech(), "speech-dispatcher did not start") \
                 and check(s.start_orca() is not None, "Orca did not start speaking"):
@@ -438,7 +536,11 @@ def main():
             s.start_program()
             if s.expect(r"^Three-Card Fortune " + WORDS.button, 30, "the main window's first button"):
                 cases = {"three cards": case_three_cards, "one card": case_one_card, "dominoes": case_dominoes,
-                         "dice": case_dice, "about": case_about, "help": case_help}
+                         "dice": case_dice, "about": case_about, "help": case_help,
+                         "orca keys": case_orca_keys}
+                for kind in list(READINGS) + ["dice"]:
+                    cases["printed: " + kind] = lambda s, kind=kind: print_reading(s, kind, True)
+                    cases["print fails: " + kind] = lambda s, kind=kind: print_reading(s, kind, False)
                 said = cases[case](s)
                 # What Orca said became sound, through speech-dispatcher and espeak-ng.
                 check(said, "nothing of the reading was said")
