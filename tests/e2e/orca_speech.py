@@ -14,6 +14,7 @@ should be; what was not goes to standard error.
 """
 
 import ctypes
+import json
 import os
 import re
 import shutil
@@ -428,16 +429,16 @@ def print_reading(s, kind, works):
     return said
 
 
-def case_orca_keys(s):
-    """Orca's own commands in the main window reach Orca: Insert+T says the
-    time, Insert+H starts learn mode; the program's letters still work."""
+def case_orca_keys(s, orca_key="Insert"):
+    """Orca's own commands in the main window reach Orca: Orca+T says the
+    time, Orca+H starts learn mode; the program's letters still work."""
     s.heard(r"$^", 1)
-    s.keys("Insert+t")
+    s.keys(orca_key + "+t")
     s.expect(r"^\d{1,2}:\d{2}", what="the time")
     s.heard(r"$^", 1)
     opened = [l for l in s.lines() if "dialog" in l or "Fortune" in l]
     check(not opened, "Insert+T opened a reading: %r" % opened)
-    s.keys("Insert+h")
+    s.keys(orca_key + "+h")
     s.expect(r"(?i)learn mode", what="learn mode")
     s.heard(r"$^", 1)
     check(not [l for l in s.lines() if "Help" in l], "Insert+H opened help: %r" % s.lines())
@@ -529,6 +530,13 @@ def main():
     # A print system of the test's own, else none: Print fails.
     if os.environ.get("OMENWICK_ORCA_CUPS"):
         s.env["CUPS_SERVER"] = os.environ["OMENWICK_ORCA_CUPS"]
+    if case.endswith("laptop"):
+        # Orca's laptop layout, whose Orca key is Caps Lock.
+        os.makedirs(os.path.join(s.dir, "orca"), exist_ok=True)
+        with open(os.path.join(s.dir, "orca", "user-settings.conf"), "w") as f:
+            json.dump({"general": {}, "pronunciations": {}, "keybindings": {},
+                       "profiles": {"default": {"profile": ["Default", "default"], "keyboardLayout": 2,
+                                                "orcaModifierKeys": ["Caps_Lock", "Shift_Lock"]}}}, f)
     try:
         if check(s.start_speech(), "speech-dispatcher did not start") \
                 and check(s.start_orca() is not None, "Orca did not start speaking"):
@@ -537,7 +545,8 @@ def main():
             if s.expect(r"^Three-Card Fortune " + WORDS.button, 30, "the main window's first button"):
                 cases = {"three cards": case_three_cards, "one card": case_one_card, "dominoes": case_dominoes,
                          "dice": case_dice, "about": case_about, "help": case_help,
-                         "orca keys": case_orca_keys}
+                         "orca keys": case_orca_keys,
+                         "orca keys, laptop": lambda s: case_orca_keys(s, "Caps_Lock")}
                 for kind in list(READINGS) + ["dice"]:
                     cases["printed: " + kind] = lambda s, kind=kind: print_reading(s, kind, True)
                     cases["print fails: " + kind] = lambda s, kind=kind: print_reading(s, kind, False)

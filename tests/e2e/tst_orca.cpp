@@ -56,6 +56,7 @@ void tst_Orca::spoken_data()
     QTest::newRow("splash and About box") << "about";
     QTest::newRow("help topic") << "help";
     QTest::newRow("Orca's own keys") << "orca keys";
+    QTest::newRow("Orca's own keys, laptop layout") << "orca keys, laptop";
     // A print handed over to a queue of the test's own, and one with no
     // print system at all.
     for (const char *reading : {"three cards", "one card", "dominoes", "dice"}) {
