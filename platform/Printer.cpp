@@ -706,6 +706,8 @@ private:
             if (TMessageForm *box = openBox()) {
                 grow(box, m_told.join(QStringLiteral("\n\n")));
                 m_inBox = int(m_told.size());
+                // A screen reader read the box as it opened, not what came since.
+                Announce(box, message);
             }
             return;
         }
