@@ -19,6 +19,8 @@ const char *const pressKeyProperty = "omenwickPressKey";
 // The interface of a control that was made while the control showed.
 const char *const madeShownProperty = "omenwickMadeShown";
 
+QString KeyHint(const QWidget *window, const TColorBtn **first = nullptr);
+
 // The main window is the program's frame (AT-SPI's name for a window);
 // a message box is an alert, which a reader reads out whole as it opens;
 // every other window is a dialog over it, but for the splash, which has no
@@ -41,6 +43,12 @@ public:
     QString text(QAccessible::Text t) const override
     {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        // Orca 48, beside Qt 6.8, reads a dialog's description in place of
+        // its captions, and not the description of a button that had the
+        // focus before the window was presented.
+        if (t == QAccessible::Description && form()->accessibleDescription().isEmpty())
+            if (const QString hint = KeyHint(form()); !hint.isEmpty())
+                return hint;
         // A message box's text as its description too: Orca 48, the reader
         // beside Qt 6.8, reads an alert's description as it opens, and its
         // labels only when they have three words or more ("Omenwick 1.1a"
@@ -76,6 +84,55 @@ bool Covered(const QWidget *control)
             return true;
     }
     return false;
+}
+
+// The letter that presses a button, with Alt, where it is the button's: of
+// two that mark it, the first in the control order takes it.
+QString AltLetterOf(const TColorBtn *button)
+{
+    const QChar letter = button->Mnemonic();
+    const auto *form = qobject_cast<const TForm *>(button->window());
+    if (letter.isNull() || (form && form->MnemonicButton(letter) != button))
+        return QString();
+    return QKeySequence(Qt::ALT | Qt::Key(letter.unicode())).toString();
+}
+
+// A reading window tells its key as it opens: an action's key binding is
+// never spoken. Where pictures deal on a click, their key while they show;
+// else the key of the window's first button ("Press Alt+R to roll the
+// dice."). Nothing in the main window or a message box.
+QString KeyHint(const QWidget *window, const TColorBtn **first)
+{
+    const auto *form = qobject_cast<const TForm *>(window);
+    if (first)
+        *first = nullptr;
+    if (!form || form == Application->MainForm() || qobject_cast<const TMessageForm *>(form)
+        || form->BorderStyle() == bsNone)
+        return QString();
+    const auto pressWith = [](const QString &key, const QString &what) {
+        return QStringLiteral("Press %1 to %2.").arg(key, what.toLower());
+    };
+    bool pressables = false;
+    for (const QWidget *control : form->findChildren<QWidget *>()) {
+        const QVariant description = control->property(pressDescriptionProperty);
+        if (!description.isValid())
+            continue;
+        pressables = true;
+        const auto key = control->property(pressKeyProperty).value<QKeySequence>();
+        if (!key.isEmpty() && control->isVisibleTo(form) && control->isEnabled() && !Covered(control))
+            return pressWith(key.toString(), description.toString());
+    }
+    if (pressables)
+        return QString();
+    for (const QWidget *w = form->nextInFocusChain(); w && w != form; w = w->nextInFocusChain()) {
+        if (const auto *button = qobject_cast<const TColorBtn *>(w)) {
+            if (first)
+                *first = button;
+            const QString key = AltLetterOf(button);
+            return key.isEmpty() ? QString() : pressWith(key, button->text());
+        }
+    }
+    return QString();
 }
 
 // A picture or a caption; pressable where SetPressAction made it so, while a
@@ -166,8 +223,16 @@ public:
             return button()->text();
         if (t == QAccessible::Accelerator)
             return altLetter();
-        if (t == QAccessible::Description && widget()->accessibleDescription().isEmpty())
-            return keyHint();
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+        // Orca 43, beside Qt 6.4, reads a dialog's captions rather than its
+        // description, and the focused button's description.
+        if (t == QAccessible::Description && widget()->accessibleDescription().isEmpty()) {
+            const TColorBtn *first = nullptr;
+            const QString hint = KeyHint(button()->window(), &first);
+            if (!first || first == button())
+                return hint;
+        }
+#endif
         return QAccessibleWidget::text(t);
     }
 
@@ -201,51 +266,9 @@ public:
     }
 
 private:
-    // A window that deals or rolls tells its key with the button that has
-    // the keys, which a screen reader reads on its own: an action key binding
-    // it never says. Where pictures deal on a click, their key while a click
-    // would reach them; else the key of the window's first button.
-    QString keyHint() const
-    {
-        const auto *form = qobject_cast<const TForm *>(button()->window());
-        if (!form || form == Application->MainForm() || qobject_cast<const TMessageForm *>(form)
-            || form->BorderStyle() == bsNone)
-            return QString();
-        const QList<QWidget *> controls = form->findChildren<QWidget *>();
-        bool pressables = false;
-        for (const QWidget *control : controls) {
-            const QVariant description = control->property(pressDescriptionProperty);
-            if (!description.isValid())
-                continue;
-            pressables = true;
-            const auto key = control->property(pressKeyProperty).value<QKeySequence>();
-            if (!key.isEmpty() && ReachableByClick(control))
-                return pressWith(key.toString(), description.toString());
-        }
-        if (pressables)
-            return QString();
-        for (const QWidget *w = form->nextInFocusChain(); w && w != form; w = w->nextInFocusChain()) {
-            if (qobject_cast<const TColorBtn *>(w))
-                return w == button() && !altLetter().isEmpty() ? pressWith(altLetter(), button()->text()) : QString();
-        }
-        return QString();
-    }
-
-    static QString pressWith(const QString &key, const QString &what)
-    {
-        return QStringLiteral("Press %1 to %2.").arg(key, what.toLower());
-    }
-
     // Only where the letter presses this button: of two that mark it, the
     // first in the control order takes it.
-    QString altLetter() const
-    {
-        const QChar letter = button()->Mnemonic();
-        const auto *form = qobject_cast<const TForm *>(button()->window());
-        if (letter.isNull() || (form && form->MnemonicButton(letter) != button()))
-            return QString();
-        return QKeySequence(Qt::ALT | Qt::Key(letter.unicode())).toString();
-    }
+    QString altLetter() const { return AltLetterOf(button()); }
 };
 
 // Qt tells AT-SPI that a control shown is "showing", never that it is
@@ -283,6 +306,11 @@ protected:
                 QAccessibleEvent created(control, QAccessible::ObjectCreated);
                 QAccessible::updateAccessibility(&created);
             }
+        }
+        // The window's key, which its description may tell, comes or goes.
+        if (control->property(pressDescriptionProperty).isValid()) {
+            QAccessibleEvent told(control->window(), QAccessible::DescriptionChanged);
+            QAccessible::updateAccessibility(&told);
         }
         const QObjectList &siblings = control->parentWidget()->children();
         for (qsizetype i = 0; i < siblings.indexOf(control); ++i) {
