@@ -514,7 +514,7 @@ def open_reading(s, kind):
         s.expect(r"^Dice dialog", what="the dice window")
         s.expect(r"^Roll the Dice " + WORDS.button, what="the focus on Roll")
         # Orca 43 reads it with the focused button, Orca 48 with the window.
-        s.expect_spoken(r"(^|^Dice dialog )Press Alt\+R to roll the dice\.", what="Roll's key")
+        s.expect_spoken(r"(^|^Dice dialog )Press Alt\+R to roll the dice\.", what="Roll's key", opened_by=["i"])
         s.keys("alt+r")
         line = s.expect(r"^notification The dice show .+ Reading complete\.$", 15, "the dice at rest")
         return [line] if line else []
@@ -522,7 +522,8 @@ def open_reading(s, kind):
     s.keys(key)
     s.expect(title + r" dialog", what="the %s window" % kind)
     s.expect(r"^Cancel " + WORDS.button, what="the focus on Cancel")
-    s.expect_spoken(r"(^|dialog )Press D to (deal a card|draw a tile)\.", what="the key that deals")
+    s.expect_spoken(r"(^|dialog )Press D to (deal a card|draw a tile)\.", what="the key that deals",
+                    opened_by=[key])
     return pieces(s, pattern, kind, count)
 
 
