@@ -16,6 +16,10 @@
 namespace {
 const char *const pressDescriptionProperty = "omenwickPressDescription";
 const char *const pressKeyProperty = "omenwickPressKey";
+// The interface of a control that was made while the control showed.
+const char *const madeShownProperty = "omenwickMadeShown";
+
+QString KeyHint(const QWidget *window, const TColorBtn **first = nullptr);
 
 // The main window is the program's frame (AT-SPI's name for a window);
 // a message box is an alert, which a reader reads out whole as it opens;
@@ -39,6 +43,12 @@ public:
     QString text(QAccessible::Text t) const override
     {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        // Orca 48, beside Qt 6.8, reads a dialog's description in place of
+        // its captions, and not the description of a button that had the
+        // focus before the window was presented.
+        if (t == QAccessible::Description && form()->accessibleDescription().isEmpty())
+            if (const QString hint = KeyHint(form()); !hint.isEmpty())
+                return hint;
         // A message box's text as its description too: Orca 48, the reader
         // beside Qt 6.8, reads an alert's description as it opens, and its
         // labels only when they have three words or more ("Omenwick 1.1a"
@@ -74,6 +84,55 @@ bool Covered(const QWidget *control)
             return true;
     }
     return false;
+}
+
+// The letter that presses a button, with Alt, where it is the button's: of
+// two that mark it, the first in the control order takes it.
+QString AltLetterOf(const TColorBtn *button)
+{
+    const QChar letter = button->Mnemonic();
+    const auto *form = qobject_cast<const TForm *>(button->window());
+    if (letter.isNull() || (form && form->MnemonicButton(letter) != button))
+        return QString();
+    return QKeySequence(Qt::ALT | Qt::Key(letter.unicode())).toString();
+}
+
+// A reading window tells its key as it opens: an action's key binding is
+// never spoken. Where pictures deal on a click, their key while they show;
+// else the key of the window's first button ("Press Alt+R to roll the
+// dice."). Nothing in the main window or a message box.
+QString KeyHint(const QWidget *window, const TColorBtn **first)
+{
+    const auto *form = qobject_cast<const TForm *>(window);
+    if (first)
+        *first = nullptr;
+    if (!form || form == Application->MainForm() || qobject_cast<const TMessageForm *>(form)
+        || form->BorderStyle() == bsNone)
+        return QString();
+    const auto pressWith = [](const QString &key, const QString &what) {
+        return QStringLiteral("Press %1 to %2.").arg(key, what.toLower());
+    };
+    bool pressables = false;
+    for (const QWidget *control : form->findChildren<QWidget *>()) {
+        const QVariant description = control->property(pressDescriptionProperty);
+        if (!description.isValid())
+            continue;
+        pressables = true;
+        const auto key = control->property(pressKeyProperty).value<QKeySequence>();
+        if (!key.isEmpty() && control->isVisibleTo(form) && control->isEnabled() && !Covered(control))
+            return pressWith(key.toString(), description.toString());
+    }
+    if (pressables)
+        return QString();
+    for (const QWidget *w = form->nextInFocusChain(); w && w != form; w = w->nextInFocusChain()) {
+        if (const auto *button = qobject_cast<const TColorBtn *>(w)) {
+            if (first)
+                *first = button;
+            const QString key = AltLetterOf(button);
+            return key.isEmpty() ? QString() : pressWith(key, button->text());
+        }
+    }
+    return QString();
 }
 
 // A picture or a caption; pressable where SetPressAction made it so, while a
@@ -164,6 +223,16 @@ public:
             return button()->text();
         if (t == QAccessible::Accelerator)
             return altLetter();
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+        // Orca 43, beside Qt 6.4, reads a dialog's captions rather than its
+        // description, and the focused button's description.
+        if (t == QAccessible::Description && widget()->accessibleDescription().isEmpty()) {
+            const TColorBtn *first = nullptr;
+            const QString hint = KeyHint(button()->window(), &first);
+            if (!first || first == button())
+                return hint;
+        }
+#endif
         return QAccessibleWidget::text(t);
     }
 
@@ -199,14 +268,7 @@ public:
 private:
     // Only where the letter presses this button: of two that mark it, the
     // first in the control order takes it.
-    QString altLetter() const
-    {
-        const QChar letter = button()->Mnemonic();
-        const auto *form = qobject_cast<const TForm *>(button()->window());
-        if (letter.isNull() || (form && form->MnemonicButton(letter) != button()))
-            return QString();
-        return QKeySequence(Qt::ALT | Qt::Key(letter.unicode())).toString();
-    }
+    QString altLetter() const { return AltLetterOf(button()); }
 };
 
 // Qt tells AT-SPI that a control shown is "showing", never that it is
@@ -234,12 +296,21 @@ protected:
         const QWindow *native = control->window()->windowHandle();
         if (!native || !native->isExposed())
             return false;
+        // One a reader can only have met showing (a button back after a
+        // print) stays the same object: made anew, it would be a new focus
+        // to the reader, read again when the keys come back to it.
         if (type == QEvent::ShowToParent) {
-            if (QAccessibleInterface *old = QAccessible::queryAccessibleInterface(control)) {
+            QAccessibleInterface *old = QAccessible::queryAccessibleInterface(control);
+            if (old && control->property(madeShownProperty).value<quintptr>() != quintptr(old)) {
                 QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(old));
                 QAccessibleEvent created(control, QAccessible::ObjectCreated);
                 QAccessible::updateAccessibility(&created);
             }
+        }
+        // The window's key, which its description may tell, comes or goes.
+        if (control->property(pressDescriptionProperty).isValid()) {
+            QAccessibleEvent told(control->window(), QAccessible::DescriptionChanged);
+            QAccessible::updateAccessibility(&told);
         }
         const QObjectList &siblings = control->parentWidget()->children();
         for (qsizetype i = 0; i < siblings.indexOf(control); ++i) {
@@ -253,16 +324,23 @@ protected:
     }
 };
 
+QAccessibleInterface *madeFor(QWidget *control, QAccessibleInterface *made)
+{
+    control->setProperty(madeShownProperty, control->isVisible() ? QVariant::fromValue(quintptr(made)) : QVariant());
+    return made;
+}
+
 QAccessibleInterface *accessibleControl(const QString &className, QObject *object)
 {
     if (!object || !object->isWidgetType())
         return nullptr;
+    auto *control = static_cast<QWidget *>(object);
     if (className == QLatin1String("TColorBtn"))
-        return new AccessibleButton(static_cast<TColorBtn *>(object));
+        return madeFor(control, new AccessibleButton(static_cast<TColorBtn *>(object)));
     if (className == QLatin1String("TImage"))
-        return new AccessiblePressable(static_cast<QWidget *>(object), QAccessible::Graphic);
+        return madeFor(control, new AccessiblePressable(control, QAccessible::Graphic));
     if (className == QLatin1String("TLabel"))
-        return new AccessiblePressable(static_cast<QWidget *>(object), QAccessible::StaticText);
+        return madeFor(control, new AccessiblePressable(control, QAccessible::StaticText));
     if (className == QLatin1String("TForm"))
         return new AccessibleForm(static_cast<TForm *>(object));
     return nullptr;

@@ -108,17 +108,6 @@ TMessageForm::TMessageForm(const QString &caption, const QString &text, const QS
     setFixedSize(size());
 }
 
-bool TMessageForm::event(QEvent *event)
-{
-    // A box without a help context keeps F1 from the window's help request.
-    if (event->type() == QEvent::ShortcutOverride && HelpContext() == 0
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F1) {
-        event->accept();
-        return true;
-    }
-    return TForm::event(event);
-}
-
 void TMessageForm::keyPressEvent(QKeyEvent *event)
 {
     // The button is the default one, wherever the focus is.
@@ -126,6 +115,9 @@ void TMessageForm::keyPressEvent(QKeyEvent *event)
         OKBtn->click();
         return;
     }
+    // A box without a help context keeps F1 from the window's help request.
+    if (event->key() == Qt::Key_F1 && HelpContext() == 0)
+        return;
     TForm::keyPressEvent(event);
 }
 

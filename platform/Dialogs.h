@@ -27,7 +27,6 @@ public:
     TColorBtn *OKBtn;
 
 protected:
-    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 };
 

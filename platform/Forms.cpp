@@ -11,7 +11,6 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
-#include <QShortcut>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
@@ -174,8 +173,6 @@ TForm::TForm(QWidget *owner)
     m_place = geometry().topLeft();
     setAutoFillBackground(true);
     setCursor(NoDropCursor());
-    AddShortcut(QKeySequence(Qt::Key_Escape));
-    AddShortcut(QKeySequence(Qt::Key_F1));
 }
 
 TForm::~TForm()
@@ -433,60 +430,6 @@ void TForm::SetColor(const QColor &color)
 void TForm::SetMnemonicsWithoutAlt(bool on)
 {
     m_mnemonicsWithoutAlt = on;
-    UpdateMnemonics();
-}
-
-QShortcut *TForm::AddShortcut(const QKeySequence &keys)
-{
-    auto *shortcut = new QShortcut(keys, this);
-    shortcut->setContext(Qt::WindowShortcut);
-    shortcut->setAutoRepeat(false);
-    const int key = keys[0].key();
-    connect(shortcut, &QShortcut::activated, this, [this, key, keys] {
-        Guarded([&] {
-            if (key == Qt::Key_Escape)
-                PressCancel();
-            else if (key == Qt::Key_F1)
-                AskHelp();
-            else
-                PressMnemonic(QChar(key).toUpper());
-        });
-    });
-    return shortcut;
-}
-
-void TForm::UpdateMnemonics()
-{
-    QSet<QChar> letters;
-    for (const TColorBtn *button : findChildren<TColorBtn *>()) {
-        const QChar letter = button->Mnemonic();
-        if (!letter.isNull())
-            letters.insert(letter);
-    }
-    for (auto it = m_mnemonics.begin(); it != m_mnemonics.end();) {
-        if (!letters.contains(it.key())) {
-            qDeleteAll(it.value());
-            it = m_mnemonics.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (const QChar letter : std::as_const(letters)) {
-        // Letters are case-insensitive: Shift makes no difference.
-        QList<QShortcut *> &keys = m_mnemonics[letter];
-        const Qt::Key key = Qt::Key(letter.unicode());
-        if (keys.isEmpty()) {
-            keys.append(AddShortcut(QKeySequence(Qt::ALT | key)));
-            keys.append(AddShortcut(QKeySequence(Qt::ALT | Qt::SHIFT | key)));
-        }
-        if (m_mnemonicsWithoutAlt && keys.size() == 2) {
-            keys.append(AddShortcut(QKeySequence(key)));
-            keys.append(AddShortcut(QKeySequence(Qt::SHIFT | key)));
-        } else if (!m_mnemonicsWithoutAlt && keys.size() == 4) {
-            delete keys.takeLast();
-            delete keys.takeLast();
-        }
-    }
 }
 
 TColorBtn *TForm::MnemonicButton(QChar letter) const
@@ -674,9 +617,30 @@ void TForm::resizeEvent(QResizeEvent *event)
 
 void TForm::keyPressEvent(QKeyEvent *event)
 {
+    // The window's keys are read here, after the controls had them, rather
+    // than as shortcuts: Qt fires a shortcut before its accessibility bridge
+    // has offered the key to a screen reader, which would then never see its
+    // own commands (Orca's Insert+T would deal a reading) nor echo the key.
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    const bool plain = !(mods & ~Qt::ShiftModifier);
+    if ((key == Qt::Key_Escape || key == Qt::Key_F1) && mods == Qt::NoModifier) {
+        if (!event->isAutoRepeat())
+            Guarded([&] { key == Qt::Key_Escape ? PressCancel() : AskHelp(); });
+        return;
+    }
+    // Letters are case-insensitive: Shift makes no difference.
+    if (key >= Qt::Key_A && key <= Qt::Key_Z && !(mods & ~(Qt::ShiftModifier | Qt::AltModifier))) {
+        const QChar letter(key);
+        const bool alt = mods & Qt::AltModifier;
+        if ((alt || m_mnemonicsWithoutAlt) && MnemonicButton(letter)) {
+            if (!event->isAutoRepeat())
+                Guarded([&] { PressMnemonic(letter); });
+            return;
+        }
+    }
     const QString typed = event->text();
-    if (typed.size() != 1 || !typed[0].isPrint() || event->isAutoRepeat()
-        || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+    if (typed.size() != 1 || !typed[0].isPrint() || event->isAutoRepeat() || !plain) {
         QWidget::keyPressEvent(event);
         return;
     }

@@ -1,14 +1,12 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <QHash>
 #include <QKeySequence>
 #include <QMargins>
 #include <QPointer>
 #include <QWidget>
 
 class QEventLoop;
-class QShortcut;
 class TColorBtn;
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
@@ -83,8 +81,6 @@ public:
     // A non-zero result ends a modal run, if the close query agrees.
     void SetModalResult(int result);
 
-    // Captions changed: the mnemonic shortcuts follow them.
-    void UpdateMnemonics();
     // The button that a mnemonic letter presses now: the first in the control
     // order that marks it and can be pressed.
     TColorBtn *MnemonicButton(QChar letter) const;
@@ -121,7 +117,6 @@ private:
     void PressMnemonic(QChar letter);
     void PressCancel();
     void AskHelp();
-    QShortcut *AddShortcut(const QKeySequence &keys);
 
     TFormBorderStyle m_borderStyle = bsSizeable;
     TColorBtn *m_cancelButton = nullptr;
@@ -144,5 +139,4 @@ private:
     mutable bool m_pending = false; // a move asked for, not yet seen done
     mutable QElapsedTimer m_pendingClock;
     QElapsedTimer m_placementClock;
-    QHash<QChar, QList<QShortcut *>> m_mnemonics;
 };

@@ -68,8 +68,6 @@ void TColorBtn::SetCaption(const QString &caption)
     setText(QString(caption).remove(QLatin1Char('&')));
     setShortcut(QKeySequence());
     setAccessibleName(text());
-    if (TForm *form = formOf(this))
-        form->UpdateMnemonics();
     update();
 }
 
@@ -167,15 +165,6 @@ QPixmap TColorBtn::CurrentGlyph() const
 }
 
 QSize TColorBtn::sizeHint() const { return size(); }
-
-void TColorBtn::changeEvent(QEvent *event)
-{
-    QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::ParentChange && !m_caption.isEmpty()) {
-        if (TForm *form = formOf(this))
-            form->UpdateMnemonics();
-    }
-}
 
 void TColorBtn::keyPressEvent(QKeyEvent *event)
 {

@@ -1,5 +1,6 @@
 #include "platform/Printer.h"
 
+#include "platform/Accessible.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/NewBtn.h"
@@ -705,6 +706,8 @@ private:
             if (TMessageForm *box = openBox()) {
                 grow(box, m_told.join(QStringLiteral("\n\n")));
                 m_inBox = int(m_told.size());
+                // A screen reader read the box as it opened, not what came since.
+                Announce(box, message);
             }
             return;
         }
@@ -976,6 +979,10 @@ void PrintOnePage(const QString &jobName, const std::function<void(QPainter &pag
         std::rethrow_exception(failure);
     reached(PrintStep::JobTaken);
     JobFollower::instance().follow({paper.server, paper.queue, job, printedAs});
+    // A sighted user sees the hourglass go; a screen reader hears the job
+    // was taken. What goes wrong later comes in a box of its own.
+    if (const QWidget *window = QApplication::activeWindow())
+        Announce(window, QStringLiteral("Printing the %1.").arg(printedAs));
 }
 
 QSize FitToPage(QSize picture, QSize printable)

@@ -14,12 +14,17 @@
 
 namespace {
 
-// Disabling or hiding the focused button hands the keys on; they go back
-// where they were.
-QPointer<QWidget> focusIn(TForm *form)
+// Disabling or hiding the focused button would hand the keys on to the
+// reading text, which a screen reader then reads over what the print says:
+// the keys are held by no control while the page goes, and go back where they
+// were, which a screen reader takes for no move at all.
+QPointer<QWidget> holdFocus(TForm *form)
 {
     QWidget *focus = form->focusWidget();
-    return focus && focus->window() == form ? focus : nullptr;
+    if (!focus || focus->window() != form)
+        return nullptr;
+    focus->clearFocus();
+    return focus;
 }
 
 void giveBack(const QPointer<QWidget> &focus)
@@ -42,7 +47,7 @@ QString readingName(const TForm *form)
 
 void PrintReadingPage(const PrintedReading &r)
 {
-    const QPointer<QWidget> focus = focusIn(r.form);
+    const QPointer<QWidget> focus = holdFocus(r.form);
     SetScreenCursor(crHourGlass);
     r.printBtn->setEnabled(false);
     r.cancelBtn->setEnabled(false);
@@ -76,7 +81,7 @@ void PrintReadingPage(const PrintedReading &r)
 void PrintDiceReading(TForm *form, TPrintScale scale, TColorBtn *cancelBtn, TColorBtn *printBtn)
 {
     SetScreenCursor(crHourGlass);
-    const QPointer<QWidget> focus = focusIn(form);
+    const QPointer<QWidget> focus = holdFocus(form);
     const auto restore = qScopeGuard([&] {
         cancelBtn->show();
         printBtn->show();

@@ -19,6 +19,7 @@ to standard error.
 import ctypes
 import fcntl
 import html
+import json
 import os
 import re
 import shutil
@@ -534,6 +535,111 @@ def case_dice(s):
     return said
 
 
+READINGS = {  # key in the main window, window's title, piece, how many, what a print calls it
+    "three cards": ("t", r"Three-Card  Fortune", CARD, 3, "three-card reading"),
+    "one card": ("o", r"One-Card  Fortune", CARD, 1, "one-card reading"),
+    "dominoes": ("d", r"Dominoes", HALF + "-" + HALF, 3, "domino reading"),
+}
+# The keys Orca echoes for Alt+P, which may follow what the press brought.
+ALT_P = ["left alt", "alt", "p", "P"]
+
+
+def open_reading(s, kind):
+    """The reading window opened from the main window, its key told with the
+    focused button, and the reading finished by its keys."""
+    if kind == "dice":
+        s.keys("i")
+        s.expect(r"^Dice dialog", what="the dice window")
+        s.expect(r"^Roll the Dice " + WORDS.button, what="the focus on Roll")
+        # Orca 43 reads it with the focused button, Orca 48 with the window.
+        s.expect_spoken(r"(^|^Dice dialog )Press Alt\+R to roll the dice\.", what="Roll's key", opened_by=["i"])
+        s.keys("alt+r")
+        line = s.expect(r"^notification The dice show .+ Reading complete\.$", 15, "the dice at rest")
+        return [line] if line else []
+    key, title, pattern, count, _ = READINGS[kind]
+    s.keys(key)
+    s.expect(title + r" dialog", what="the %s window" % kind)
+    s.expect(r"^Cancel " + WORDS.button, what="the focus on Cancel")
+    s.expect_spoken(r"(^|dialog )Press D to (deal a card|draw a tile)\.", what="the key that deals",
+                    opened_by=[key])
+    return pieces(s, pattern, kind, count)
+
+
+def print_reading(s, kind, works):
+    """Alt+P in the finished reading: a print handed over is told in a
+    sentence and nothing else is read; one that fails is its error box, said
+    within a second of the key. The focus stays where it was."""
+    said = open_reading(s, kind)
+    if not said:
+        return said
+    s.heard(r"$^", 1)  # what the last piece brought is said
+    name = READINGS[kind][4] if kind in READINGS else "dice reading"
+    s.mark()
+    subprocess.run(["xdotool", "key", "alt+p"], env=s.env, check=True)
+    start = time.monotonic()  # the key is in the X server
+    if works:
+        line = s.expect_spoken(r"^notification Printing the " + re.escape(name) + r"\.$", 10,
+                               "the print told", opened_by=ALT_P)
+        s.heard(r"$^", 1.5)
+        others = [l for l in s.lines() if l != line and l.strip() not in ALT_P]
+        check(not others, "while the page was handed over Orca said %r too" % others)
+    else:
+        # Begun in speech, not only sent to it by Orca: speech still going
+        # on (what the reading text would say) would hold it back. Orca
+        # first finishes its echo of the key, "p", some 0.7 s.
+        box = s.expect(r"^alert Omenwick", 10, "the error box")
+        begun = lambda: box and s.utterance(box) is not None
+        s.wait(begun, 10)
+        took = time.monotonic() - start
+        print("the error box's speech began %.2f s after the key" % took, file=sys.stderr)
+        check(begun() and took < 1.0, "the error box's speech began %.2f s after the key" % took)
+        line = s.expect(r"^Printer selected is not valid\.$", 10, "the print's error")
+        check(s.lines()[:1] != [] and s.lines()[0].strip().startswith(("alert Omenwick",) + tuple(ALT_P)),
+              "the error box first, not %r" % s.lines())
+        s.expect_spoken(r"^Printer selected is not valid\.$", what="the error box's message", opened_by=ALT_P)
+        read = [l for l in s.lines() if l.startswith("Reading") or re.search(r"read only", l)]
+        check(not read, "the reading text read with the error: %r" % read)
+        s.expect(r"^OK " + WORDS.button, what="the box's OK button")
+        s.keys("Return")
+        s.expect(r"dialog", what="the reading window again")
+        s.heard(r"$^", 1)
+    # Where the keys were: the button that had them, and the next control.
+    s.keys("Tab")
+    s.expect(r"^Print " + WORDS.button, what="Tab from Exit to Print")
+    if line:
+        said.append(line)
+    s.keys("Escape")
+    s.expect(r"^Omenwick!" + WORDS.back, what="the main window again")
+    return said
+
+
+def case_orca_keys(s, orca_key="Insert"):
+    """Orca's own commands in the main window reach Orca: Orca+T says the
+    time, Orca+H starts learn mode; the program's letters still work."""
+    s.heard(r"$^", 1)
+    s.keys(orca_key + "+t")
+    s.expect(r"^\d{1,2}:\d{2}", what="the time")
+    s.heard(r"$^", 1)
+    opened = [l for l in s.lines() if "dialog" in l or "Fortune" in l]
+    check(not opened, "Insert+T opened a reading: %r" % opened)
+    s.keys(orca_key + "+h")
+    s.expect(r"(?i)learn mode", what="learn mode")
+    s.heard(r"$^", 1)
+    check(not [l for l in s.lines() if "Help" in l], "Insert+H opened help: %r" % s.lines())
+    s.keys("Escape")
+    s.expect(r"(?i)exiting learn mode", what="learn mode left")
+    s.heard(r"$^", 1)
+    check(s.omenwick.poll() is None, "Escape in learn mode ended the program")
+    said = []
+    s.keys("t")
+    said.append(s.expect(r"^Three-Card  Fortune dialog", what="the next T opening the reading"))
+    echo = [l for l in s.lines() if l.strip().lower() == "t"]
+    check(WORDS.late_echo or echo, "T not echoed: %r" % s.lines())
+    s.keys("Escape")
+    s.expect(r"^Omenwick!" + WORDS.back, what="the main window again")
+    return [l for l in said if l]
+
+
 def case_about(s):
     # The splash came first: it was said with its name and version.
     s.offset = 0
@@ -608,6 +714,16 @@ def main():
     for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
         signal.signal(sig, lambda n, frame: sys.exit(128 + n))
     s = Session(program)
+    # A print system of the test's own, else none: Print fails.
+    if os.environ.get("OMENWICK_ORCA_CUPS"):
+        s.env["CUPS_SERVER"] = os.environ["OMENWICK_ORCA_CUPS"]
+    if case.endswith("laptop"):
+        # Orca's laptop layout, whose Orca key is Caps Lock.
+        os.makedirs(os.path.join(s.dir, "orca"), exist_ok=True)
+        with open(os.path.join(s.dir, "orca", "user-settings.conf"), "w") as f:
+            json.dump({"general": {}, "pronunciations": {}, "keybindings": {},
+                       "profiles": {"default": {"profile": ["Default", "default"], "keyboardLayout": 2,
+                                                "orcaModifierKeys": ["Caps_Lock", "Shift_Lock"]}}}, f)
     try:
         if not check(s.start_sound(), "the sound server did not start: " + read_tail(s.pulse_errors)):
             return 1
@@ -620,7 +736,12 @@ def main():
         s.start_program()
         if s.expect(r"^Three-Card Fortune " + WORDS.button, 30, "the main window's first button"):
             cases = {"three cards": case_three_cards, "one card": case_one_card, "dominoes": case_dominoes,
-                     "dice": case_dice, "about": case_about, "help": case_help}
+                     "dice": case_dice, "about": case_about, "help": case_help,
+                     "orca keys": case_orca_keys,
+                     "orca keys, laptop": lambda s: case_orca_keys(s, "Caps_Lock")}
+            for kind in list(READINGS) + ["dice"]:
+                cases["printed: " + kind] = lambda s, kind=kind: print_reading(s, kind, True)
+                cases["print fails: " + kind] = lambda s, kind=kind: print_reading(s, kind, False)
             said = cases[case](s)
             # What Orca said became sound, through speech-dispatcher and
             # espeak-ng, and what the checks needed was heard to its end.

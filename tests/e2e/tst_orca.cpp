@@ -6,16 +6,19 @@
 // heard. Nothing the test started may outlive it.
 
 #include "XSession.h"
+#include "tests/PrivateCups.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 
 #include <fcntl.h>
+#include <memory>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -81,6 +84,16 @@ void tst_Orca::spoken_data()
     QTest::newRow("dice") << "dice";
     QTest::newRow("splash and About box") << "about";
     QTest::newRow("help topic") << "help";
+    QTest::newRow("Orca's own keys") << "orca keys";
+    QTest::newRow("Orca's own keys, laptop layout") << "orca keys, laptop";
+    // A print handed over to a queue of the test's own, and one with no
+    // print system at all.
+    for (const char *reading : {"three cards", "one card", "dominoes", "dice"}) {
+        for (const char *how : {"printed: ", "print fails: "}) {
+            const QString kind = QLatin1String(how) + QLatin1String(reading);
+            QTest::newRow(qPrintable(kind)) << kind;
+        }
+    }
 }
 
 // From the main window to the finished reading, the About box, or a help
@@ -93,6 +106,14 @@ void tst_Orca::spoken()
                                "/usr/lib/speech-dispatcher-modules/sd_espeak-ng", "/usr/bin/pulseaudio",
                                "/usr/bin/unshare", "/usr/bin/setpriv"})
         QVERIFY2(QFileInfo::exists(QLatin1String(needed)), needed);
+    std::unique_ptr<PrivateCups> cups;
+    if (kind.startsWith(QLatin1String("printed: "))) {
+        cups = std::make_unique<PrivateCups>(QList<PrintQueue>{{QStringLiteral("PDF"), 300}});
+        QVERIFY2(cups->ok(), qPrintable(cups->error()));
+        cups->usePrivately();
+        qputenv("OMENWICK_ORCA_CUPS", QFile::encodeName(cups->socket()));
+    }
+    const auto noCups = qScopeGuard([] { qunsetenv("OMENWICK_ORCA_CUPS"); });
     XSession x;
     QVERIFY2(x.ok(), qPrintable(x.error()));
     // The session in PID and mount namespaces of its own, with its own
@@ -117,6 +138,8 @@ void tst_Orca::spoken()
     for (QDeadlineTimer deadline(10000); !left.isEmpty() && !deadline.hasExpired(); left = processesOf(x.runtimeDir()))
         QThread::msleep(100);
     QCOMPARE(code, 0);
+    if (cups)
+        QVERIFY2(cups->waitForPdf(30000), "no page came from the print");
     QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("still running: ") + left.join(QStringLiteral(", "))));
 }
 

@@ -166,7 +166,16 @@ void tst_PrintPage::windowAfterPrint()
             // A pointer set before the print is not brought back.
             SetScreenCursor(crNoDrop);
             SetPageDevice(printer ? &page : nullptr);
+            // No other control takes the keys meanwhile: a screen reader
+            // would read it (the reading text) over what the print says.
+            QStringList tookKeys;
+            const auto watch = connect(qApp, &QApplication::focusChanged, this, [&](QWidget *, QWidget *now) {
+                if (now && now != focused)
+                    tookKeys << now->objectName();
+            });
             pressPrint(form);
+            disconnect(watch);
+            QCOMPARE(tookKeys, QStringList());
 
             QCOMPARE(bench.errors.size(), printer ? 0 : press);
             if (!printer)

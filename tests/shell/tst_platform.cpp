@@ -8,6 +8,7 @@
 #include "platform/WinHelp.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QFontDatabase>
 #include <QSignalSpy>
 #include <QTest>
@@ -61,6 +62,38 @@ bool showsIcon(const QImage &shot, QPoint at, const QString &name)
 }
 }
 
+// What Qt's accessibility bridge does with a key: it sees each key as it
+// comes from the system, before the window does, and keeps those the screen
+// reader takes for its own commands.
+class ScreenReaderKeys : public QObject {
+public:
+    ScreenReaderKeys(int key, bool takes) : m_key(key), m_takes(takes) { qApp->installEventFilter(this); }
+    int seen = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->spontaneous() && event->type() == QEvent::KeyPress && watched->isWindowType()
+            && static_cast<QKeyEvent *>(event)->key() == m_key) {
+            ++seen;
+            return m_takes;
+        }
+        return false;
+    }
+
+private:
+    int m_key;
+    bool m_takes;
+};
+
+class KeyForm : public TForm {
+public:
+    QString typed;
+
+protected:
+    void FormKeyPress(QChar key) override { typed += key; }
+};
+
 class tst_Platform : public QObject {
     Q_OBJECT
 
@@ -84,6 +117,8 @@ private slots:
     void messageBoxLook_data();
     void messageBoxLook();
     void memoLinesAndCaret();
+    void windowKeysReachAScreenReaderFirst_data();
+    void windowKeysReachAScreenReaderFirst();
     void displayPlatformChoice_data();
     void displayPlatformChoice();
 };
@@ -372,6 +407,60 @@ void tst_Platform::messageBoxLook()
     // Centred on the screen, and never resized.
     QCOMPARE(outer.topLeft(), QPoint((1024 - outer.width()) / 2, (768 - outer.height()) / 2));
     QVERIFY(fixedSize);
+}
+
+void tst_Platform::windowKeysReachAScreenReaderFirst_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("withoutAlt"); // the main window's letters
+    QTest::addColumn<bool>("readerTakes");
+    QTest::addColumn<QString>("done"); // "print", "cancel", "help", "typed", or "" for nothing
+    const int alt = Qt::AltModifier, none = Qt::NoModifier;
+    QTest::newRow("Alt letter, the reader's") << int(Qt::Key_P) << alt << false << true << "";
+    QTest::newRow("Alt letter") << int(Qt::Key_P) << alt << false << false << "print";
+    QTest::newRow("Alt+Shift letter") << int(Qt::Key_P) << int(alt | Qt::ShiftModifier) << false << false << "print";
+    QTest::newRow("plain letter, the reader's") << int(Qt::Key_P) << none << true << true << "";
+    QTest::newRow("plain letter, without Alt") << int(Qt::Key_P) << none << true << false << "print";
+    QTest::newRow("plain letter, with Alt only") << int(Qt::Key_P) << none << false << false << "typed";
+    QTest::newRow("letter no button marks") << int(Qt::Key_D) << none << true << false << "typed";
+    QTest::newRow("Escape, the reader's") << int(Qt::Key_Escape) << none << false << true << "";
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << none << false << false << "cancel";
+    QTest::newRow("F1, the reader's") << int(Qt::Key_F1) << none << false << true << "";
+    QTest::newRow("F1") << int(Qt::Key_F1) << none << false << false << "help";
+}
+
+// A screen reader's commands are keys too (Orca's Insert+T, its learn
+// mode's Escape): the window's letters, Escape and F1 act only on keys that
+// reached the screen reader first and that it let by.
+void tst_Platform::windowKeysReachAScreenReaderFirst()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, withoutAlt);
+    QFETCH(bool, readerTakes);
+    QFETCH(QString, done);
+    QStringList did;
+    SetWinHelpHook([&](QWidget *, const QString &, unsigned, unsigned long) { return did << "help", true; });
+    KeyForm form;
+    form.SetHelpContext(2);
+    form.SetMnemonicsWithoutAlt(withoutAlt);
+    TColorBtn *print = NewSilverButton(&form, "PrintBtn", {10, 10, 89, 33}, QStringLiteral("&Print"), QString());
+    print->OnClick = [&](QObject *) { did << "print"; };
+    TColorBtn *cancel = NewSilverButton(&form, "CancelBtn", {10, 50, 89, 33}, QStringLiteral("&Cancel"), QString());
+    cancel->SetCancel(true);
+    cancel->OnClick = [&](QObject *) { did << "cancel"; };
+    form.SetClientSize(200, 100);
+    form.Show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    cancel->setFocus();
+    const ScreenReaderKeys reader(key, readerTakes);
+    QTest::keyClick(form.windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    SetWinHelpHook({});
+    QCOMPARE(reader.seen, 1);
+    if (!form.typed.isEmpty())
+        did << "typed";
+    QCOMPARE(did, done.isEmpty() ? QStringList() : QStringList{done});
 }
 
 void tst_Platform::memoLinesAndCaret()
