@@ -34,6 +34,8 @@ constexpr int moveUnderWay = 1000;
 // how far off it may put a client area for its frame.
 constexpr int placingTime = 2000;
 constexpr int largestFrame = 64;
+// Longer than a compositor takes to show a window it has just placed.
+constexpr int firstPictureTime = 100;
 
 bool onWayland()
 {
@@ -307,7 +309,14 @@ void TForm::CheckPlacement()
         placementOffset = offset;
         m_pending = true;
         m_pendingClock.start();
-        QueueRemap(QRect(*real, size()));
+        // Not at once: weston 14 never shows the new window when the old one
+        // goes before its first picture is on the screen, and nothing an X
+        // client sees tells when that is (it has the keys before).
+        const QRect landed(*real, size());
+        QTimer::singleShot(firstPictureTime, this, [this, landed] {
+            if (isVisible())
+                QueueRemap(landed);
+        });
     }
 }
 
