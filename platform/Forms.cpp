@@ -313,8 +313,9 @@ void TForm::CheckPlacement()
         // goes before its first picture is on the screen, and nothing an X
         // client sees tells when that is (it has the keys before).
         const QRect landed(*real, size());
-        QTimer::singleShot(firstPictureTime, this, [this, landed] {
-            if (isVisible())
+        const qint64 showing = m_placementClock.msecsSinceReference();
+        QTimer::singleShot(firstPictureTime, this, [this, landed, showing] {
+            if (isVisible() && m_placementClock.msecsSinceReference() == showing)
                 QueueRemap(landed);
         });
     }
