@@ -33,6 +33,8 @@ constexpr int moveUnderWay = 1000;
 // how far off it may put a client area for its frame.
 constexpr int placingTime = 2000;
 constexpr int largestFrame = 64;
+// Longer than a compositor takes to show a window it has just placed.
+constexpr int firstPictureTime = 100;
 
 bool onWayland()
 {
@@ -314,7 +316,15 @@ void TForm::CheckPlacement()
         placementOffset = offset;
         m_pending = true;
         m_pendingClock.start();
-        QueueRemap(QRect(*real, size()));
+        // Not at once: weston 14 never shows the new window when the old one
+        // goes before its first picture is on the screen, and nothing an X
+        // client sees tells when that is (it has the keys before).
+        const QRect landed(*real, size());
+        const qint64 showing = m_placementClock.msecsSinceReference();
+        QTimer::singleShot(firstPictureTime, this, [this, landed, showing] {
+            if (isVisible() && m_placementClock.msecsSinceReference() == showing)
+                QueueRemap(landed);
+        });
     }
 }
 

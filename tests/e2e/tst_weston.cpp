@@ -233,7 +233,14 @@ void tst_Weston::threeCardReading()
     // The main window: its wallpaper 368 x 359, the frame right around it.
     const Seen main = waitForArea(w, wallpaper, [](const QRect &r) { return r.width() >= 300 && r.height() >= 300; }, 20000);
     main.shot.save(prefix + QStringLiteral("main.png"));
-    QVERIFY2(!main.area.isNull(), qPrintable(QStringLiteral("no main window; wallpaper seen: ") + describe(w, main.shot, wallpaper)));
+    // Through XWayland also where the server has it: weston 14 once showed
+    // nothing of a main window that the server had mapped and framed.
+    const QRect onServer = x ? serverGeometry(w, QStringLiteral("Omenwick!")) : QRect();
+    QVERIFY2(!main.area.isNull(),
+             qPrintable(QStringLiteral("no main window; wallpaper seen: ") + describe(w, main.shot, wallpaper)
+                        + (x ? QStringLiteral("; on the X server: %1x%2 at %3,%4")
+                                   .arg(onServer.width()).arg(onServer.height()).arg(onServer.x()).arg(onServer.y())
+                             : QString())));
     QCOMPARE(main.area.size(), QSize(368, 359));
     if (x)
         QCOMPARE(serverGeometry(w, QStringLiteral("Omenwick!")), main.area);
