@@ -37,9 +37,17 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QGuiApplication>
+#include <QWindow>
+
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <cstdio>
@@ -909,12 +917,12 @@ Reply HelpWindow::handle(const Request &request)
             break;
         if (request.command == Command::Context && !m_file->topic(TopicKey::number(request.context))) {
             showTopic(TopicKey::contents());
-            bringToFront();
+            bringToFront(request.activation);
             report(QStringLiteral("The help file %1 has no topic number %2.").arg(request.file).arg(request.context));
             break;
         }
         showTopic(request.command == Command::Contents ? TopicKey::contents() : TopicKey::number(request.context));
-        bringToFront();
+        bringToFront(request.activation);
         break;
     }
     m_handling = false;
@@ -1113,7 +1121,78 @@ void HelpWindow::report(const QString &text)
     box->activateWindow();
 }
 
-void HelpWindow::bringToFront()
+namespace {
+
+#if QT_CONFIG(xcb)
+xcb_atom_t atom(xcb_connection_t *c, const char *name)
+{
+    xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, quint16(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(r);
+    return a;
+}
+
+bool managerActivates(xcb_connection_t *c, xcb_window_t root, xcb_atom_t active)
+{
+    const xcb_atom_t supported = atom(c, "_NET_SUPPORTED");
+    xcb_get_property_reply_t *r =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, root, supported, XCB_ATOM_ATOM, 0, 4096), nullptr);
+    bool found = false;
+    if (r && r->format == 32) {
+        const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(r));
+        const int n = xcb_get_property_value_length(r) / 4;
+        found = std::find(atoms, atoms + n, active) != atoms + n;
+    }
+    std::free(r);
+    return found;
+}
+#endif
+
+// Asks the X window manager to activate a mapped window with the time of the
+// user's action in the window that asked for help. Qt's own request carries
+// the time of the viewer's last input, older than the user's last key in the
+// other program, so a manager that prevents focus stealing (mutter, KWin)
+// refuses it; with the user's time it is the user's own request.
+bool activateWithTime(QWidget *window, quint32 time)
+{
+#if QT_CONFIG(xcb)
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !time || !window->windowHandle())
+        return false;
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return false;
+    const xcb_window_t id = xcb_window_t(window->winId());
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, id), nullptr);
+    if (!tree)
+        return false;
+    const xcb_window_t root = tree->root;
+    std::free(tree);
+    const xcb_atom_t active = atom(c, "_NET_ACTIVE_WINDOW");
+    if (!managerActivates(c, root, active))
+        return false;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = id;
+    event.type = active;
+    event.data.data32[0] = 1; // from an application
+    event.data.data32[1] = time;
+    event.data.data32[2] = XCB_NONE;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(c);
+    return true;
+#else
+    Q_UNUSED(window)
+    Q_UNUSED(time)
+    return false;
+#endif
+}
+
+} // namespace
+
+void HelpWindow::bringToFront(const QString &activation)
 {
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
@@ -1124,9 +1203,19 @@ void HelpWindow::bringToFront()
         const QSize room = screen()->availableGeometry().size() - QSize(16, 40);
         resize(size().boundedTo(room).expandedTo(minimumSize()));
     }
+    const bool mapped = isVisible() && windowHandle() && windowHandle()->isExposed();
     show();
     raise();
-    activateWindow();
+    // A window about to be mapped is placed in front by the manager with the
+    // startup id's time; one already on the screen is activated here.
+    if (!(mapped && activateWithTime(this, activationTime(activation)))) {
+        // On Wayland the token from the program that asked is the one Qt
+        // hands to the compositor with its activation request.
+        if (!activation.isEmpty() && !activationTime(activation)
+            && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+            qputenv("XDG_ACTIVATION_TOKEN", activation.toLatin1());
+        activateWindow();
+    }
     if (!m_findBar->isAncestorOf(focusWidget()) && focusWidget() != m_searchField && !m_searchPanel->isAncestorOf(focusWidget()))
         m_browser->setFocus();
 }

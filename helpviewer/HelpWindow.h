@@ -155,7 +155,7 @@ private:
     void closeSearch();
     void escape();
     void report(const QString &text);
-    void bringToFront();
+    void bringToFront(const QString &activation);
 
     QStringList m_folders;
     std::optional<HelpFile> m_file;
