@@ -4,16 +4,21 @@
 Run inside a session bus of its own (dbus-run-session) on an X display:
     orca_speech.py PROGRAM CASE
 CASE is "three cards", "one card", "dominoes", "dice", "about" or "help". It starts
-speech-dispatcher with a private configuration whose one output module
-writes every text it is given to a file (and has espeak-ng speak it into a
-sound file), Orca with a private settings folder and a debug log, and then
-PROGRAM; it presses keys as a blind user would and checks what Orca
-presents, in its log and in what reached speech-dispatcher. Everything it
-started is ended before it returns. The exit code is 0 when all was as it
-should be; what was not goes to standard error.
+a PulseAudio server of its own whose one output is a null sink, which plays
+in real time, speech-dispatcher with its espeak-ng module speaking into it
+and its log at the level that tells what was heard of each text, Orca with
+a private settings folder and a debug log, and then PROGRAM; it presses keys
+as a blind user would and checks what Orca presents, in its log, and that
+each text the checks need was heard to its end. Orca will not start while
+it sees another Orca of the user: the caller gives it a PID namespace of its
+own. Everything it started is ended, and its folder removed, before it
+returns. The exit code is 0 when all was as it should be; what was not goes
+to standard error.
 """
 
 import ctypes
+import fcntl
+import html
 import os
 import re
 import shutil
@@ -65,11 +70,16 @@ def die_with_parent():
 
 
 class Session:
-    """speech-dispatcher, Orca and the program, in a folder of their own."""
+    """A sound server, speech-dispatcher, Orca and the program, in a folder of their own."""
 
     def __init__(self, program):
         self.program = program
         self.dir = tempfile.mkdtemp(prefix="omenwick-orca-")
+        # Held while the session lives: a folder whose lock is free was left
+        # by a run that was killed, and the test removes it.
+        self.lock = open(os.path.join(self.dir, "lock.new"), "w")
+        fcntl.flock(self.lock, fcntl.LOCK_EX)
+        os.rename(os.path.join(self.dir, "lock.new"), os.path.join(self.dir, "lock"))  # only once held
         home = os.path.join(self.dir, "home")
         os.makedirs(home)
         # No print system: Print says so in an error box, and no printer of
@@ -78,72 +88,101 @@ class Session:
                         XDG_CONFIG_HOME=os.path.join(home, ".config"),
                         XDG_DATA_HOME=os.path.join(home, ".local", "share"),
                         XDG_CACHE_HOME=os.path.join(home, ".cache"))
-        for name in ("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "QT_ACCESSIBILITY", "SPEECHD_ADDRESS"):
+        for name in ("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "QT_ACCESSIBILITY", "SPEECHD_ADDRESS", "PULSE_SERVER",
+                     "PULSE_RUNTIME_PATH", "PULSE_STATE_PATH", "PULSE_CONFIG_PATH", "PULSE_SINK"):
             self.env.pop(name, None)
-        # libao, speech-dispatcher's audio, plays to nothing: there is no sound card.
-        with open(os.path.join(home, ".libao"), "w") as f:
-            f.write("default_driver=null\n")
-        self.spoken = os.path.join(self.dir, "spoken.txt")
-        self.sound = os.path.join(self.dir, "spoken.wav")
-        self.sizes = os.path.join(self.dir, "sounds.txt")  # the size of each sound made
+        self.speech_log = os.path.join(self.dir, "speech-dispatcher.log")
         self.log = os.path.join(self.dir, "orca.log")
         self.orca_errors = os.path.join(self.dir, "orca.err")
         self.processes = []
         self.offset = 0
         self.announced = set()  # what lines() read as notifications that Orca said without the word
+        self.said_before = 0  # utterances before the mark
+        self.said, self.speech_read = [], 0  # speech-dispatcher's log read so far
+        self.required = []  # what must be heard whole
 
     def start(self, argv, **kwargs):
         p = subprocess.Popen(argv, env=self.env, preexec_fn=die_with_parent, **kwargs)
         self.processes.append(p)
         return p
 
+    def start_sound(self):
+        """A sound server of the session's own whose one output, a null
+        sink, plays in real time: a sound takes as long as it lasts, and a
+        later one can cut it, as on a user's sound card."""
+        runtime = os.path.join(self.env.get("XDG_RUNTIME_DIR") or self.dir, "pulse")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        socket = os.path.join(runtime, "native")
+        script = os.path.join(self.dir, "pulse.pa")
+        with open(script, "w") as f:
+            f.write("load-module module-null-sink sink_name=silence\n"
+                    "set-default-sink silence\n"
+                    "load-module module-native-protocol-unix auth-anonymous=1 socket=%s\n" % socket)
+        self.env.update(PULSE_RUNTIME_PATH=runtime, PULSE_STATE_PATH=os.path.join(self.dir, "pulse-state"),
+                        PULSE_SERVER="unix:" + socket)
+        self.pulse_errors = os.path.join(self.dir, "pulseaudio.err")
+        self.pulse = self.start(["pulseaudio", "--daemonize=no", "--use-pid-file=no", "--exit-idle-time=-1",
+                                 "--realtime=no", "--high-priority=no", "--log-target=stderr",
+                                 "-n", "-F", script],
+                                stdout=subprocess.DEVNULL, stderr=open(self.pulse_errors, "w"))
+        return self.wait(lambda: os.path.exists(socket) or self.pulse.poll() is not None, 10) \
+            and self.pulse.poll() is None
+
     def start_speech(self):
         conf = os.path.join(self.dir, "speechd")
         os.makedirs(os.path.join(conf, "modules"))
+        # Its log, at the level that tells each text given to the speech
+        # module and how it ended, is what the checks read.
         with open(os.path.join(conf, "speechd.conf"), "w") as f:
-            f.write('AudioOutputMethod "libao"\n'
-                    'AddModule "text" "sd_generic" "text.conf"\n'
-                    'DefaultModule text\nDefaultLanguage "en"\n')
-        # The generic module runs this for every text; $DATA is the text.
-        with open(os.path.join(conf, "modules", "text.conf"), "w") as f:
-            f.write('GenericExecuteSynth "printf \'%%s\\\\n\' \\\'$DATA\\\' >> %s; '
-                    'printf %%s \\\'$DATA\\\' | espeak-ng --stdin -w %s && wc -c < %s >> %s"\n'
-                    'GenericLanguage "en" "en" "utf-8"\n'
-                    'AddVoice "en" "MALE1" "en"\n' % (self.spoken, self.sound, self.sound, self.sizes))
+            f.write('LogLevel 5\nAudioOutputMethod "pulse"\n'
+                    'AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"\n'
+                    'DefaultModule espeak-ng\nDefaultLanguage "en"\n')
+        with open(os.path.join(conf, "modules", "espeak-ng.conf"), "w") as f:
+            f.write("Debug 0\n")
         socket = os.path.join(self.dir, "speechd.sock")
         self.env["SPEECHD_ADDRESS"] = "unix_socket:" + socket
-        self.start(["speech-dispatcher", "--run-single", "--timeout", "0", "--config-dir", conf,
-                    "--socket-path", socket, "--log-dir", self.dir],
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.speechd = self.start(["speech-dispatcher", "--run-single", "--timeout", "0", "--config-dir", conf,
+                                   "--socket-path", socket, "--log-dir", self.dir],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return self.wait(lambda: os.path.exists(socket), 10)
 
     def start_orca(self):
-        # Orca itself, but with its debug log written line by line: it
-        # buffers the file, and what it said would come in late blocks. And
-        # it will not start while any other Orca of the user runs (it asks
-        # pgrep): here only the Orcas on this session's bus count, not those
-        # of tests beside this one.
-        launcher = ("import builtins, runpy, subprocess, sys\n"
+        """Orca itself, but with its debug log written line by line: it
+        buffers the file, and what it said would come in late blocks.
+        Returns None, or why Orca did not start, in its own words."""
+        launcher = ("import builtins, runpy, sys\n"
                     "plain, log = builtins.open, sys.argv[1]\n"
                     "def by_line(file, mode='r', *args, **kwargs):\n"
                     "    if file == log and not args and not kwargs:\n"
                     "        return plain(file, mode, 1)\n"
                     "    return plain(file, mode, *args, **kwargs)\n"
                     "builtins.open = by_line\n"
-                    "class Popen(subprocess.Popen):\n"
-                    "    def __init__(self, args, *rest, **kwargs):\n"
-                    "        if isinstance(args, str) and args.startswith('pgrep ') and args.endswith(' -x orca'):\n"
-                    "            args = ('for p in $(' + args + '); do tr \"\\\\0\" \"\\\\n\" < /proc/$p/environ'\n"
-                    "                    ' 2>/dev/null | grep -qxF \"DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS\"'\n"
-                    "                    ' && echo $p; done')\n"
-                    "        super().__init__(args, *rest, **kwargs)\n"
-                    "subprocess.Popen = Popen\n"
                     "sys.argv = [ORCA] + sys.argv[2:]\n"
                     "runpy.run_path(ORCA, run_name='__main__')\n").replace("ORCA", repr(ORCA))
-        self.start([sys.executable, "-c", launcher, self.log,
-                    "--user-prefs", os.path.join(self.dir, "orca"), "--debug-file", self.log],
-                   stdout=subprocess.DEVNULL, stderr=open(self.orca_errors, "w"))
-        return self.heard(r"Screen reader on\.", 30)
+        self.orca = self.start([sys.executable, "-c", launcher, self.log,
+                                "--user-prefs", os.path.join(self.dir, "orca"), "--debug-file", self.log],
+                               stdout=open(self.orca_errors, "w"), stderr=subprocess.STDOUT)
+        found = []
+
+        def started():
+            found[:] = [line for line in self.lines() if re.search(r"Screen reader on\.", line)]
+            return bool(found) or self.orca.poll() is not None
+
+        self.wait(started, 30)
+        if found:
+            return None
+        with open(self.orca_errors, errors="replace") as f:
+            said = f.read().strip()
+        try:
+            with open(self.log, errors="replace") as f:
+                logged = [l for l in f.read().splitlines() if l.strip()][-15:]
+        except FileNotFoundError:
+            logged = []
+        code = self.orca.poll()
+        return "Orca %s; it wrote: %s%s" % (
+            "ended with code %d" % code if code is not None else "did not start speaking within 30 s",
+            said[-2000:] or "nothing",
+            "; its log ends: " + " | ".join(logged) if logged else "")
 
     def start_program(self):
         self.omenwick = self.start([self.program])
@@ -188,6 +227,7 @@ class Session:
             self.offset = os.path.getsize(self.log)
         except FileNotFoundError:
             self.offset = 0
+        self.said_before = len(self.utterances())
 
     def heard(self, pattern, seconds=10):
         """The first line since the mark that matches, waited for."""
@@ -205,19 +245,53 @@ class Session:
         return line
 
     def expect_spoken(self, pattern, seconds=10, what=None, opened_by=None):
-        """As expect, and waits until the line reached speech-dispatcher's
-        module, before a key can interrupt it; but for a line that Orca 48
-        cut off with its late echo of opened_by, the keys that opened the
-        window (as Orca echoes them), which a test cannot help."""
+        """As expect, and waits until the line has been played to its end,
+        before a key can interrupt it; but for a line that Orca 48 cut off
+        with its late echo of opened_by, the keys that opened the window (as
+        Orca echoes them), which a test cannot help."""
         line = self.expect(pattern, seconds, what)
-        if line is not None and not self.wait(lambda: self.reached_speech(line), 10):
-            after = self.lines()[self.lines().index(line) + 1:]
-            check(WORDS.late_echo and opened_by and after[:1] and after[0] in opened_by,
-                  "%r did not reach speech-dispatcher's module" % line)
+        if line is None:
+            return line
+        excused = lambda: WORDS.late_echo and opened_by and self.next_line(line) in opened_by
+        if not self.wait(lambda: self.utterance(line) is not None, 10):
+            check(excused(), "%r did not reach speech-dispatcher's module" % line)
+            return line
+        # An utterance lasts as long as it is said: a long meaning takes
+        # seconds, at the rate Orca sets.
+        number = self.utterance(line)[0]
+        self.wait(lambda: self.utterances()[number].ended is not None, 60)
+        if not self.utterances()[number].whole() and excused():
+            return line
+        self.required.append((line, number))
         return line
 
+    def quiet(self, seconds=6):
+        """Waits until speech-dispatcher has nothing more to say: its last
+        text ended and its log still for a moment (it logs each block of
+        sound as it plays)."""
+        last = [None, time.monotonic()]
+
+        def still():
+            size = os.path.getsize(self.speech_log) if os.path.exists(self.speech_log) else 0
+            if size != last[0]:
+                last[:] = [size, time.monotonic()]
+                return False
+            said = self.utterances()
+            return time.monotonic() - last[1] > 0.4 and (not said or said[-1].ended is not None)
+
+        return self.wait(still, seconds)
+
+    def next_line(self, line):
+        said = self.lines()
+        after = said[said.index(line) + 1:] if line in said else []
+        return after[0] if after else None
+
     def keys(self, *keys):
-        """Presses keys, one at a time, after a mark: what follows is their answer."""
+        """Presses keys, one at a time, after a mark: what follows is their
+        answer. As a user who listens, it first waits, a few seconds at
+        most, until what was being said has been said: a key cuts Orca's
+        speech."""
+        self.quiet()
         self.mark()
         for k in keys:
             subprocess.run(["xdotool", "key", k], env=self.env, check=True)
@@ -240,24 +314,122 @@ class Session:
                 p.kill()
                 p.wait()
 
-    def made_sound(self):
+    def remove(self, keep):
+        """Removes the folder; with keep, its logs stay in a folder there."""
         try:
-            with open(self.sizes) as f:
-                return any(int(n) > 1000 for n in f.read().split())
-        except (FileNotFoundError, ValueError):
-            return False
+            if keep:
+                kept = os.path.join(keep, os.path.basename(self.dir))
+                os.makedirs(kept, exist_ok=True)
+                for name in os.listdir(self.dir):
+                    if name.endswith((".log", ".err")):
+                        shutil.copy(os.path.join(self.dir, name), kept)
+        finally:
+            shutil.rmtree(self.dir, ignore_errors=True)
+            self.lock.close()
 
-    def reached_speech(self, text):
-        """Whether speech-dispatcher's module was given the text (as it splits
-        it, at sentences)."""
-        if text in self.announced:
-            text = text[len("notification "):]
+    def utterances(self):
+        """What speech-dispatcher gave its speech module, in order, from its
+        log: each text with what of it was heard. The log grows by
+        megabytes; it is read on from where the last call stopped."""
         try:
-            with open(self.spoken, errors="replace") as f:
-                said = " ".join(f.read().split())
+            with open(self.speech_log, "rb") as f:
+                f.seek(self.speech_read)
+                new = f.read()
         except FileNotFoundError:
-            return False
-        return " ".join(text.split()) in said
+            return self.said
+        # Whole lines only, and a text sent to the module only once it is whole.
+        end = new.rfind(b"\n") + 1
+        start = new.rfind(b"Command sent to output module: |<speak>", 0, end)
+        if start >= 0 and new.find(b"</speak>|", start, end) < 0:
+            end = start
+        self.speech_read += end
+        self.said = Utterance.read(new[:end].decode(errors="replace"), self.said)
+        return self.said
+
+    def utterance(self, line):
+        """The utterance of an Orca line since the mark (its number and
+        itself), or None while it has not reached the speech module."""
+        if line in self.announced:
+            line = line[len("notification "):]
+        text = " ".join(line.split())
+        said = list(enumerate(self.utterances()))[self.said_before:]
+        found = [u for u in said if u[1].text == text] or [u for u in said if text in u[1].text]
+        return found[0] if found else None
+
+    def made_sound(self):
+        return any(u.played > 0 for u in self.utterances())
+
+    def check_heard_whole(self):
+        """No utterance that the checks needed was cut before its end."""
+        said = self.utterances()
+        for line, number in self.required:
+            u = said[number]
+            if u.whole():
+                continue
+            if u.ended is None:
+                check(False, "%r was still being said a minute later" % line)
+            else:
+                check(False, "%r was cut: %s" % (line, u.what_was_cut()))
+
+
+class Utterance:
+    """One text as speech-dispatcher gave it to its speech module, and what
+    of it was heard. Its log (level 5) has, for each: the text sent to the
+    module, with index marks (speech-dispatcher's own __spd_N at the end of
+    each sentence, and Orca's at its words); each mark as the audio reaches
+    it ("INDEX MARK: NAME"; "Detected INDEX MARK" is the module's, when it
+    makes the sound, ahead of time); each block handed to the sound server
+    ("Sent to audio.", which returns as the sound plays); and __spd_end, or
+    __spd_stopped when a cancel stopped it. A text was heard whole when it
+    ended, or when the mark after its last word was reached."""
+
+    EVENTS = re.compile(r"Command sent to output module: \|(?P<text><speak>.*?</speak>)\|"
+                        r"|(?P<sent>Sent to audio\.)"
+                        r"|(?<!Detected )INDEX MARK: (?P<mark>\S+)", re.S)
+    MARK = re.compile(r'<mark name="([^"]*)"/>')
+
+    def __init__(self, markup):
+        self.markup = markup
+        self.text = self.plain(markup)
+        marks = list(self.MARK.finditer(markup))
+        # The mark after the last word, when there is one.
+        self.last = marks[-1].group(1) if marks and not self.plain(markup[marks[-1].end():]) else None
+        self.reached = []  # the marks the audio reached
+        self.played = 0  # blocks of sound played
+        self.ended = None  # "end", "stopped", or None while it is said
+
+    @staticmethod
+    def plain(markup):
+        return " ".join(html.unescape(re.sub(r"<[^>]*>", "", markup)).split())
+
+    @classmethod
+    def read(cls, log, said):
+        """said with what more the log tells."""
+        current = said[-1] if said else None
+        for m in cls.EVENTS.finditer(log):
+            if m.group("text") is not None:
+                current = cls(m.group("text"))
+                said.append(current)
+            elif current is None or current.ended is not None:
+                continue
+            elif m.group("sent"):
+                current.played += 1
+            elif m.group("mark") in ("__spd_end", "__spd_stopped"):
+                current.ended = m.group("mark")[len("__spd_"):]
+            elif m.group("mark") != "__spd_begin":
+                current.reached.append(m.group("mark"))
+        return said
+
+    def whole(self):
+        return self.ended == "end" or self.last in self.reached
+
+    def what_was_cut(self):
+        """The words after the last mark the audio reached."""
+        at = 0
+        for m in self.MARK.finditer(self.markup):
+            if m.group(1) in self.reached:
+                at = m.end()
+        return "heard %r, not %r" % (self.plain(self.markup[:at]), self.plain(self.markup[at:]))
 
 
 CARD = r"(Ace|Two|Three|Four|Five|Six|Seven|Eight|Nine|Ten|Jack|Queen|King) of (Clubs|Diamonds|Hearts|Spades)"
@@ -419,43 +591,65 @@ def case_help(s):
 def main():
     global WORDS
     program, case = sys.argv[1], sys.argv[2]
-    for tool in (ORCA, "speech-dispatcher", "espeak-ng", "xdotool"):
+    for tool in (ORCA, "speech-dispatcher", "espeak-ng", "pulseaudio", "xdotool"):
         if not shutil.which(tool):
             check(False, tool + " is not installed")
-    if not os.path.exists("/usr/lib/speech-dispatcher-modules/sd_generic"):
-        check(False, "speech-dispatcher's generic module is not installed")
+    if not os.path.exists("/usr/lib/speech-dispatcher-modules/sd_espeak-ng"):
+        check(False, "speech-dispatcher's espeak-ng module is not installed")
     if failures:
         return 1
     version = orca_version()
     if not check(version > 0, "Orca gave no version"):
         return 1
     WORDS = Words(version)
+    # A signal ends the run through the clean-up below.
+    for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+        signal.signal(sig, lambda n, frame: sys.exit(128 + n))
     s = Session(program)
     try:
-        if check(s.start_speech(), "speech-dispatcher did not start") \
-                and check(s.start_orca() is not None, "Orca did not start speaking"):
-            s.mark()
-            s.start_program()
-            if s.expect(r"^Three-Card Fortune " + WORDS.button, 30, "the main window's first button"):
-                cases = {"three cards": case_three_cards, "one card": case_one_card, "dominoes": case_dominoes,
-                         "dice": case_dice, "about": case_about, "help": case_help}
-                said = cases[case](s)
-                # What Orca said became sound, through speech-dispatcher and espeak-ng.
-                check(said, "nothing of the reading was said")
-                check(s.made_sound(), "espeak-ng made no sound")
-                if case != "help":
-                    s.keys("Escape")
-                    try:
-                        check(s.omenwick.wait(10) == 0, "the program ends with code 0")
-                    except subprocess.TimeoutExpired:
-                        check(False, "Escape in the main window did not end the program")
+        if not check(s.start_sound(), "the sound server did not start: " + read_tail(s.pulse_errors)):
+            return 1
+        if not check(s.start_speech(), "speech-dispatcher did not start"):
+            return 1
+        why = s.start_orca()
+        if not check(why is None, str(why)):
+            return 1
+        s.mark()
+        s.start_program()
+        if s.expect(r"^Three-Card Fortune " + WORDS.button, 30, "the main window's first button"):
+            cases = {"three cards": case_three_cards, "one card": case_one_card, "dominoes": case_dominoes,
+                     "dice": case_dice, "about": case_about, "help": case_help}
+            said = cases[case](s)
+            # What Orca said became sound, through speech-dispatcher and
+            # espeak-ng, and what the checks needed was heard to its end.
+            check(said, "nothing of the reading was said")
+            check(s.made_sound(), "no sound was played")
+            s.check_heard_whole()
+            if case != "help":
+                s.keys("Escape")
+                try:
+                    check(s.omenwick.wait(10) == 0, "the program ends with code 0")
+                except subprocess.TimeoutExpired:
+                    check(False, "Escape in the main window did not end the program")
     finally:
         s.stop()
+        # Nothing stays behind; OMENWICK_ORCA_LOGS names a folder that keeps
+        # the logs of a failed run.
+        keep = os.environ.get("OMENWICK_ORCA_LOGS") if failures else None
         if failures:
-            print("Orca's log is kept in " + s.dir, file=sys.stderr)
-        else:
-            shutil.rmtree(s.dir, ignore_errors=True)
+            print("Orca said: %r" % s.lines()[-30:], file=sys.stderr)
+            if keep:
+                print("The logs are kept in " + os.path.join(keep, os.path.basename(s.dir)), file=sys.stderr)
+        s.remove(keep)
     return 1 if failures else 0
+
+
+def read_tail(path, size=2000):
+    try:
+        with open(path, errors="replace") as f:
+            return f.read()[-size:].strip() or "nothing on standard error"
+    except FileNotFoundError:
+        return "no output"
 
 
 if __name__ == "__main__":

@@ -1,16 +1,23 @@
 // What Orca, the screen reader of Debian's desktops, says of the real
-// program: orca_speech.py starts speech-dispatcher, Orca and the program on
-// a session bus of the test's own, presses keys as a blind user would and
-// reads what Orca presents. Nothing the test started may outlive it.
+// program: orca_speech.py starts a sound server, speech-dispatcher, Orca and
+// the program on a session bus of the test's own, in a PID namespace of its
+// own (Orca will not start while it sees another Orca of the user), presses
+// keys as a blind user would and reads what Orca presents and what was
+// heard. Nothing the test started may outlive it.
 
 #include "XSession.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
 #include <QThread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 // Every process, of any user, whose environment names the session's own
@@ -32,12 +39,35 @@ QStringList processesOf(const QString &runtimeDir)
     }
     return found;
 }
+
+// The script's folders whose lock nobody holds: left by a run that was
+// killed before it could remove its own.
+void removeLeftFolders()
+{
+    const QDir temp(QDir::tempPath());
+    const QFileInfoList folders = temp.entryInfoList({QStringLiteral("omenwick-orca-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QFileInfo &folder : folders) {
+        if (folder.ownerId() != ::geteuid())
+            continue;
+        // One without a lock is not yet made, or not the script's.
+        const QByteArray lock = QFile::encodeName(folder.filePath() + QStringLiteral("/lock"));
+        const int fd = ::open(lock.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        ::close(fd);
+        if (free)
+            QDir(folder.filePath()).removeRecursively();
+    }
+}
 }
 
 class tst_Orca : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { removeLeftFolders(); }
+    void cleanup() { removeLeftFolders(); }
     void spoken_data();
     void spoken();
 };
@@ -60,13 +90,26 @@ void tst_Orca::spoken()
     QFETCH(QString, kind);
     for (const char *needed : {"/usr/bin/dbus-run-session", "/usr/bin/python3", "/usr/libexec/at-spi-bus-launcher",
                                "/usr/bin/orca", "/usr/bin/speech-dispatcher", "/usr/bin/espeak-ng",
-                               "/usr/lib/speech-dispatcher-modules/sd_generic"})
+                               "/usr/lib/speech-dispatcher-modules/sd_espeak-ng", "/usr/bin/pulseaudio",
+                               "/usr/bin/unshare", "/usr/bin/setpriv"})
         QVERIFY2(QFileInfo::exists(QLatin1String(needed)), needed);
     XSession x;
     QVERIFY2(x.ok(), qPrintable(x.error()));
-    QVERIFY(x.start(QStringLiteral("dbus-run-session"),
-                    {QStringLiteral("--"), QStringLiteral("/usr/bin/python3"), QStringLiteral(ORCA_SPEECH),
-                     QStringLiteral(OMENWICK_PROGRAM), kind}));
+    // The session in PID and mount namespaces of its own, with its own
+    // /proc: its Orca sees no other, and when the bus's session ends, or
+    // this test dies, the kernel ends every process in it. A user other than
+    // root gets them inside a user namespace of their own.
+    QStringList argv{QStringLiteral("--pdeathsig"), QStringLiteral("KILL"), QStringLiteral("--"), QStringLiteral("unshare")};
+    if (::geteuid() != 0)
+        argv << QStringLiteral("--user") << QStringLiteral("--map-root-user");
+    // Only /proc's propagation is changed (unshare makes it private before
+    // it mounts the new one): in a chroot / is no mount point, and making it
+    // private fails.
+    argv << QStringLiteral("--pid") << QStringLiteral("--fork") << QStringLiteral("--mount-proc")
+         << QStringLiteral("--propagation") << QStringLiteral("unchanged") << QStringLiteral("--kill-child")
+         << QStringLiteral("dbus-run-session") << QStringLiteral("--") << QStringLiteral("/usr/bin/python3")
+         << QStringLiteral(ORCA_SPEECH) << QStringLiteral(OMENWICK_PROGRAM) << kind;
+    QVERIFY(x.start(QStringLiteral("setpriv"), argv));
     const int code = x.waitForExit(150000);
     // The bus's own services (the accessibility bus, its registry) leave
     // with the bus, a moment after it.
