@@ -4,6 +4,7 @@
 #include "helpviewer/Glyphs.h"
 #include "helpviewer/HelpPrint.h"
 #include "helpviewer/PageAccessible.h"
+#include "platform/AccessibleNotice.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -17,6 +18,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
@@ -29,6 +31,7 @@
 #include <QTextList>
 #include <QTextTable>
 #include <QThread>
+#include <QTimer>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QAbstractEventDispatcher>
@@ -654,11 +657,60 @@ void HelpBrowser::keyPressEvent(QKeyEvent *event)
     if (event->matches(QKeySequence::MoveToStartOfDocument) || event->matches(QKeySequence::MoveToEndOfDocument)) {
         const bool start = event->matches(QKeySequence::MoveToStartOfDocument);
         verticalScrollBar()->triggerAction(start ? QAbstractSlider::SliderToMinimum : QAbstractSlider::SliderToMaximum);
+        if (QAccessible::isActive())
+            moveReaderCaret(start ? QTextCursor::Start : QTextCursor::End);
+        event->accept();
+        return;
+    }
+    // A screen reader reads the line the caret comes to; with no caret the
+    // arrows only scroll and it says nothing. So while one listens, Up and
+    // Down move the unseen caret by a line, and the view follows it.
+    if (QAccessible::isActive() && event->modifiers() == Qt::NoModifier
+        && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+        moveReaderCaret(event->key() == Qt::Key_Up ? QTextCursor::Up : QTextCursor::Down);
         event->accept();
         return;
     }
     QTextBrowser::keyPressEvent(event);
 }
+
+void HelpBrowser::moveReaderCaret(QTextCursor::MoveOperation move)
+{
+    QTextCursor caret = textCursor();
+    caret.clearSelection();
+    caret.movePosition(move);
+    setTextCursor(caret);
+    ensureCursorVisible();
+    QAccessibleTextCursorEvent moved(this, caret.position());
+    QAccessible::updateAccessibility(&moved);
+}
+
+namespace {
+
+// A list entered with an item already current tells only the list; the
+// current item is told once the list has the focus, so the next Down is heard
+// to move from it.
+class SaysCurrentItem : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn)
+            QTimer::singleShot(0, watched, [list = static_cast<QAbstractItemView *>(watched)] {
+                const QModelIndex current = list->currentIndex();
+                if (!list->hasFocus() || !current.isValid() || !QAccessible::isActive())
+                    return;
+                // Made current anew, the selection kept: the view tells it.
+                list->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+                list->selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+            });
+        return false;
+    }
+};
+
+} // namespace
 
 HelpWindow::HelpWindow(QStringList searchFolders, QWidget *parent)
     : QMainWindow(parent)
@@ -817,10 +869,20 @@ void HelpWindow::buildToolBar()
     edge->setFixedWidth(4);
     m_bar->addWidget(edge);
     connect(m_searchField, &QLineEdit::textChanged, this, &HelpWindow::search);
+    // A reader hears how many topics hold the words once the user stops
+    // typing, not a count for every letter.
+    m_searchPause = new QTimer(this);
+    m_searchPause->setSingleShot(true);
+    m_searchPause->setInterval(700);
+    connect(m_searchField, &QLineEdit::textEdited, m_searchPause, qOverload<>(&QTimer::start));
+    connect(m_searchPause, &QTimer::timeout, this, [this] {
+        if (focusWidget() == m_searchField && m_searchPanel->isVisible() && isActiveWindow() && QAccessible::isActive())
+            AccessibleNotice::instance().add(this, m_searchSummary->text());
+    });
     connect(m_searchField, &QLineEdit::returnPressed, this, [this] {
         if (m_results->count() == 0)
             return;
-        m_results->setCurrentRow(0);
+        markResult(0);
         chooseResult();
         m_results->setFocus(Qt::TabFocusReason);
     });
@@ -829,7 +891,7 @@ void HelpWindow::buildToolBar()
         if (m_results->count() == 0)
             return;
         if (m_results->currentRow() < 0)
-            m_results->setCurrentRow(0);
+            markResult(0);
         m_results->setFocus(Qt::TabFocusReason);
     });
 
@@ -863,6 +925,7 @@ void HelpWindow::buildSearchPanel()
     m_results = new QListWidget(m_searchPanel);
     m_results->setObjectName(QStringLiteral("SearchResults"));
     m_results->setAccessibleName(QStringLiteral("Topics found"));
+    m_results->installEventFilter(new SaysCurrentItem(m_results));
     m_results->setUniformItemSizes(true);
     // A border of its own would hide the style's focus frame: it shows the focus itself.
     m_results->setStyleSheet(QStringLiteral("QListWidget { border: 1px solid #d8cfd3; background: white; }"
@@ -893,8 +956,17 @@ void HelpWindow::addKeys()
     add({QKeySequence(Qt::SHIFT | Qt::Key_F3), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G)},
         [this] { m_findBar->findPrevious(); });
     add({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)}, [this] {
-        m_searchField->setFocus(Qt::ShortcutFocusReason);
-        m_searchField->selectAll();
+        // The text is selected after the focus is told: a reader that hears
+        // of the field's caret first takes it as already focused and says
+        // nothing of it (so a shortcut's focus reason, which selects it
+        // first, is not used).
+        const bool there = m_searchField->hasFocus();
+        m_searchField->setFocus(Qt::OtherFocusReason);
+        if (there && QAccessible::isActive()) {
+            QAccessibleEvent focus(m_searchField, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+        }
+        QTimer::singleShot(0, m_searchField, &QLineEdit::selectAll);
     });
     add({QKeySequence(Qt::Key_Escape)}, &HelpWindow::escape);
     // Ctrl+= is Ctrl++ without Shift on most layouts.
@@ -1003,10 +1075,11 @@ void HelpWindow::topicShown(const QUrl &url)
     setWindowTitle(titleFor(topic));
     m_browser->setAccessibleName(topic ? topic->title : QStringLiteral("Help topic"));
     PageAccessible::announceNewPage(m_browser, m_browser->accessibleName());
+    PageAccessible::readFromTop(m_browser);
     m_findBar->markPage();
     for (int row = 0; row < m_results->count(); ++row)
         if (key && m_results->item(row)->data(Qt::UserRole).toString() == key->toString())
-            m_results->setCurrentRow(row);
+            markResult(row);
 }
 
 void HelpWindow::search(const QString &query)
@@ -1042,7 +1115,23 @@ void HelpWindow::search(const QString &query)
     if (const auto shown = currentTopic())
         for (int row = 0; row < m_results->count(); ++row)
             if (m_results->item(row)->data(Qt::UserRole).toString() == shown->toString())
-                m_results->setCurrentRow(row);
+                markResult(row);
+}
+
+// Qt's list tells a reader its current item as focused even while the list
+// has no focus, which would read the results over every letter typed: marked
+// quietly, the list tells it when it is entered.
+void HelpWindow::markResult(int row)
+{
+    if (m_results->hasFocus()) {
+        m_results->setCurrentRow(row);
+        return;
+    }
+    {
+        const QSignalBlocker quiet(m_results->selectionModel());
+        m_results->setCurrentRow(row);
+    }
+    m_results->viewport()->update();
 }
 
 void HelpWindow::chooseResult()

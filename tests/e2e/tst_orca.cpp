@@ -81,6 +81,8 @@ void tst_Orca::spoken_data()
     QTest::newRow("dice") << "dice";
     QTest::newRow("splash and About box") << "about";
     QTest::newRow("help topic") << "help";
+    QTest::newRow("help search and say-all after a link") << "help search";
+    QTest::newRow("Options menu") << "options menu";
 }
 
 // From the main window to the finished reading, the About box, or a help
