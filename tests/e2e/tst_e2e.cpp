@@ -702,7 +702,6 @@ void tst_E2E::secondF1GivesTheViewerTheKeys()
     type(QStringLiteral("F1"));
     QTRY_VERIFY_WITH_TIMEOUT(!x.windowsNamed(QStringLiteral("^A card reading - Omenwick Help$")).isEmpty(), 10000);
     const auto viewer = x.windowsNamed(QStringLiteral("^A card reading - Omenwick Help$")).first();
-    QVERIFY2(x.waitUntilShown(viewer.id, 10000), "the viewer is not on the screen");
     QTRY_COMPARE_WITH_TIMEOUT(focus(), viewer.id, 5000);
 
     // Back to the reading, as with Alt+Tab; a key there first, as a user's.

@@ -70,6 +70,10 @@ private slots:
     void cleanup() { removeLeftFolders(); }
     void spoken_data();
     void spoken();
+    // Rows of their own function: with the readings' rows they pass Qt
+    // Test's time for one function under load.
+    void spokenInHelpAndMenus_data();
+    void spokenInHelpAndMenus() { spoken(); }
 };
 
 void tst_Orca::spoken_data()
@@ -81,6 +85,12 @@ void tst_Orca::spoken_data()
     QTest::newRow("dice") << "dice";
     QTest::newRow("splash and About box") << "about";
     QTest::newRow("help topic") << "help";
+}
+
+// Searching the help, say-all after a link, and the Options menu from the keyboard.
+void tst_Orca::spokenInHelpAndMenus_data()
+{
+    QTest::addColumn<QString>("kind");
     QTest::newRow("help search and say-all after a link") << "help search";
     QTest::newRow("Options menu") << "options menu";
 }
