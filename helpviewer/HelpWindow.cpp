@@ -1281,6 +1281,20 @@ bool activateWithTime(QWidget *window, quint32 time)
 
 } // namespace
 
+// A manager that knows no startup sequence of that id (mutter 48) maps the
+// new window without the keys: it is asked once the window is on the screen.
+void HelpWindow::activateOnceShown(quint32 time, int tries)
+{
+    QTimer::singleShot(50, this, [this, time, tries] {
+        if (isActiveWindow() || tries <= 0)
+            return;
+        if (windowHandle() && windowHandle()->isExposed())
+            activateWithTime(this, time);
+        else
+            activateOnceShown(time, tries - 1);
+    });
+}
+
 void HelpWindow::bringToFront(const QString &activation)
 {
     if (isMinimized())
@@ -1297,7 +1311,10 @@ void HelpWindow::bringToFront(const QString &activation)
     raise();
     // A window about to be mapped is placed in front by the manager with the
     // startup id's time; one already on the screen is activated here.
-    if (!(mapped && activateWithTime(this, activationTime(activation)))) {
+    const quint32 time = activationTime(activation);
+    if (!mapped && time)
+        activateOnceShown(time, 40);
+    if (!(mapped && activateWithTime(this, time))) {
         // On Wayland the token from the program that asked is the one Qt
         // hands to the compositor with its activation request.
         if (!activation.isEmpty() && !activationTime(activation)

@@ -159,6 +159,7 @@ private:
     void escape();
     void report(const QString &text);
     void bringToFront(const QString &activation);
+    void activateOnceShown(quint32 time, int tries);
     void markResult(int row);
 
     QStringList m_folders;

@@ -655,8 +655,8 @@ def case_help_search(s):
         start = topic_texts(s.program).get(title, "")
         words = " ".join(start.split()[:4])
         s.keys("KP_Add")
-        # Say-all's lines are in Orca's log as it reads them.
-        check(s.wait(lambda: words in said_all(s), 10),
+        # Orca 43 logs say-all's lines apart from its other speech, Orca 48 with it.
+        check(s.wait(lambda: words in said_all(s) or words in " ".join(s.lines()), 10),
               "say-all did not read the new topic from its start (%r); it read %r and said %r"
               % (words, said_all(s)[:300], s.lines()))
         check("link." not in s.lines(), "say-all read the old link: %r" % s.lines())
