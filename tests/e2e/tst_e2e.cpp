@@ -703,6 +703,7 @@ void tst_E2E::secondF1GivesTheViewerTheKeys()
     QTRY_VERIFY_WITH_TIMEOUT(!x.windowsNamed(QStringLiteral("^A card reading - Omenwick Help$")).isEmpty(), 10000);
     const auto viewer = x.windowsNamed(QStringLiteral("^A card reading - Omenwick Help$")).first();
     QTRY_COMPARE_WITH_TIMEOUT(focus(), viewer.id, 5000);
+    QTest::qWait(300);
 
     // Back to the reading, as with Alt+Tab; a key there first, as a user's.
     activate(reading.id);
