@@ -261,6 +261,8 @@ class Session:
         number = self.utterance(line)[0]
         self.wait(lambda: self.utterances()[number].ended is not None, 60)
         if not self.utterances()[number].whole() and excused():
+            print("NOTE: %r cut by Orca's late echo: %s" % (line, self.utterances()[number].what_was_cut()),
+                  file=sys.stderr)
             return line
         self.required.append((line, number))
         return line
