@@ -4,6 +4,7 @@
 #include "helpviewer/Glyphs.h"
 #include "helpviewer/HelpPrint.h"
 #include "helpviewer/PageAccessible.h"
+#include "platform/AccessibleNotice.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -17,6 +18,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
@@ -29,6 +31,7 @@
 #include <QTextList>
 #include <QTextTable>
 #include <QThread>
+#include <QTimer>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QAbstractEventDispatcher>
@@ -37,9 +40,17 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QGuiApplication>
+#include <QWindow>
+
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <cstdio>
@@ -646,11 +657,60 @@ void HelpBrowser::keyPressEvent(QKeyEvent *event)
     if (event->matches(QKeySequence::MoveToStartOfDocument) || event->matches(QKeySequence::MoveToEndOfDocument)) {
         const bool start = event->matches(QKeySequence::MoveToStartOfDocument);
         verticalScrollBar()->triggerAction(start ? QAbstractSlider::SliderToMinimum : QAbstractSlider::SliderToMaximum);
+        if (QAccessible::isActive())
+            moveReaderCaret(start ? QTextCursor::Start : QTextCursor::End);
+        event->accept();
+        return;
+    }
+    // A screen reader reads the line the caret comes to; with no caret the
+    // arrows only scroll and it says nothing. So while one listens, Up and
+    // Down move the unseen caret by a line, and the view follows it.
+    if (QAccessible::isActive() && event->modifiers() == Qt::NoModifier
+        && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+        moveReaderCaret(event->key() == Qt::Key_Up ? QTextCursor::Up : QTextCursor::Down);
         event->accept();
         return;
     }
     QTextBrowser::keyPressEvent(event);
 }
+
+void HelpBrowser::moveReaderCaret(QTextCursor::MoveOperation move)
+{
+    QTextCursor caret = textCursor();
+    caret.clearSelection();
+    caret.movePosition(move);
+    setTextCursor(caret);
+    ensureCursorVisible();
+    QAccessibleTextCursorEvent moved(this, caret.position());
+    QAccessible::updateAccessibility(&moved);
+}
+
+namespace {
+
+// A list entered with an item already current tells only the list; the
+// current item is told once the list has the focus, so the next Down is heard
+// to move from it.
+class SaysCurrentItem : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn)
+            QTimer::singleShot(0, watched, [list = static_cast<QAbstractItemView *>(watched)] {
+                const QModelIndex current = list->currentIndex();
+                if (!list->hasFocus() || !current.isValid() || !QAccessible::isActive())
+                    return;
+                // Made current anew, the selection kept: the view tells it.
+                list->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+                list->selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+            });
+        return false;
+    }
+};
+
+} // namespace
 
 HelpWindow::HelpWindow(QStringList searchFolders, QWidget *parent)
     : QMainWindow(parent)
@@ -809,10 +869,20 @@ void HelpWindow::buildToolBar()
     edge->setFixedWidth(4);
     m_bar->addWidget(edge);
     connect(m_searchField, &QLineEdit::textChanged, this, &HelpWindow::search);
+    // A reader hears how many topics hold the words once the user stops
+    // typing, not a count for every letter.
+    m_searchPause = new QTimer(this);
+    m_searchPause->setSingleShot(true);
+    m_searchPause->setInterval(700);
+    connect(m_searchField, &QLineEdit::textEdited, m_searchPause, qOverload<>(&QTimer::start));
+    connect(m_searchPause, &QTimer::timeout, this, [this] {
+        if (focusWidget() == m_searchField && m_searchPanel->isVisible() && isActiveWindow() && QAccessible::isActive())
+            AccessibleNotice::instance().add(this, m_searchSummary->text());
+    });
     connect(m_searchField, &QLineEdit::returnPressed, this, [this] {
         if (m_results->count() == 0)
             return;
-        m_results->setCurrentRow(0);
+        markResult(0);
         chooseResult();
         m_results->setFocus(Qt::TabFocusReason);
     });
@@ -821,7 +891,7 @@ void HelpWindow::buildToolBar()
         if (m_results->count() == 0)
             return;
         if (m_results->currentRow() < 0)
-            m_results->setCurrentRow(0);
+            markResult(0);
         m_results->setFocus(Qt::TabFocusReason);
     });
 
@@ -855,6 +925,7 @@ void HelpWindow::buildSearchPanel()
     m_results = new QListWidget(m_searchPanel);
     m_results->setObjectName(QStringLiteral("SearchResults"));
     m_results->setAccessibleName(QStringLiteral("Topics found"));
+    m_results->installEventFilter(new SaysCurrentItem(m_results));
     m_results->setUniformItemSizes(true);
     // A border of its own would hide the style's focus frame: it shows the focus itself.
     m_results->setStyleSheet(QStringLiteral("QListWidget { border: 1px solid #d8cfd3; background: white; }"
@@ -885,8 +956,17 @@ void HelpWindow::addKeys()
     add({QKeySequence(Qt::SHIFT | Qt::Key_F3), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G)},
         [this] { m_findBar->findPrevious(); });
     add({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)}, [this] {
-        m_searchField->setFocus(Qt::ShortcutFocusReason);
-        m_searchField->selectAll();
+        // The text is selected after the focus is told: a reader that hears
+        // of the field's caret first takes it as already focused and says
+        // nothing of it (so a shortcut's focus reason, which selects it
+        // first, is not used).
+        const bool there = m_searchField->hasFocus();
+        m_searchField->setFocus(Qt::OtherFocusReason);
+        if (there && QAccessible::isActive()) {
+            QAccessibleEvent focus(m_searchField, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+        }
+        QTimer::singleShot(0, m_searchField, &QLineEdit::selectAll);
     });
     add({QKeySequence(Qt::Key_Escape)}, &HelpWindow::escape);
     // Ctrl+= is Ctrl++ without Shift on most layouts.
@@ -909,12 +989,12 @@ Reply HelpWindow::handle(const Request &request)
             break;
         if (request.command == Command::Context && !m_file->topic(TopicKey::number(request.context))) {
             showTopic(TopicKey::contents());
-            bringToFront();
+            bringToFront(request.activation);
             report(QStringLiteral("The help file %1 has no topic number %2.").arg(request.file).arg(request.context));
             break;
         }
         showTopic(request.command == Command::Contents ? TopicKey::contents() : TopicKey::number(request.context));
-        bringToFront();
+        bringToFront(request.activation);
         break;
     }
     m_handling = false;
@@ -995,10 +1075,11 @@ void HelpWindow::topicShown(const QUrl &url)
     setWindowTitle(titleFor(topic));
     m_browser->setAccessibleName(topic ? topic->title : QStringLiteral("Help topic"));
     PageAccessible::announceNewPage(m_browser, m_browser->accessibleName());
+    PageAccessible::readFromTop(m_browser);
     m_findBar->markPage();
     for (int row = 0; row < m_results->count(); ++row)
         if (key && m_results->item(row)->data(Qt::UserRole).toString() == key->toString())
-            m_results->setCurrentRow(row);
+            markResult(row);
 }
 
 void HelpWindow::search(const QString &query)
@@ -1034,7 +1115,23 @@ void HelpWindow::search(const QString &query)
     if (const auto shown = currentTopic())
         for (int row = 0; row < m_results->count(); ++row)
             if (m_results->item(row)->data(Qt::UserRole).toString() == shown->toString())
-                m_results->setCurrentRow(row);
+                markResult(row);
+}
+
+// Qt's list tells a reader its current item as focused even while the list
+// has no focus, which would read the results over every letter typed: marked
+// quietly, the list tells it when it is entered.
+void HelpWindow::markResult(int row)
+{
+    if (m_results->hasFocus()) {
+        m_results->setCurrentRow(row);
+        return;
+    }
+    {
+        const QSignalBlocker quiet(m_results->selectionModel());
+        m_results->setCurrentRow(row);
+    }
+    m_results->viewport()->update();
 }
 
 void HelpWindow::chooseResult()
@@ -1113,7 +1210,92 @@ void HelpWindow::report(const QString &text)
     box->activateWindow();
 }
 
-void HelpWindow::bringToFront()
+namespace {
+
+#if QT_CONFIG(xcb)
+xcb_atom_t atom(xcb_connection_t *c, const char *name)
+{
+    xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, quint16(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(r);
+    return a;
+}
+
+bool managerActivates(xcb_connection_t *c, xcb_window_t root, xcb_atom_t active)
+{
+    const xcb_atom_t supported = atom(c, "_NET_SUPPORTED");
+    xcb_get_property_reply_t *r =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, root, supported, XCB_ATOM_ATOM, 0, 4096), nullptr);
+    bool found = false;
+    if (r && r->format == 32) {
+        const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(r));
+        const int n = xcb_get_property_value_length(r) / 4;
+        found = std::find(atoms, atoms + n, active) != atoms + n;
+    }
+    std::free(r);
+    return found;
+}
+#endif
+
+// Asks the X window manager to activate a mapped window with the time of the
+// user's action in the window that asked for help. Qt's own request carries
+// the time of the viewer's last input, older than the user's last key in the
+// other program, so a manager that prevents focus stealing (mutter, KWin)
+// refuses it; with the user's time it is the user's own request.
+bool activateWithTime(QWidget *window, quint32 time)
+{
+#if QT_CONFIG(xcb)
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !time || !window->windowHandle())
+        return false;
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return false;
+    const xcb_window_t id = xcb_window_t(window->winId());
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, id), nullptr);
+    if (!tree)
+        return false;
+    const xcb_window_t root = tree->root;
+    std::free(tree);
+    const xcb_atom_t active = atom(c, "_NET_ACTIVE_WINDOW");
+    if (!managerActivates(c, root, active))
+        return false;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = id;
+    event.type = active;
+    event.data.data32[0] = 1; // from an application
+    event.data.data32[1] = time;
+    event.data.data32[2] = XCB_NONE;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(c);
+    return true;
+#else
+    Q_UNUSED(window)
+    Q_UNUSED(time)
+    return false;
+#endif
+}
+
+} // namespace
+
+// A manager that knows no startup sequence of that id (mutter 48) maps the
+// new window without the keys: it is asked once the window is on the screen.
+void HelpWindow::activateOnceShown(quint32 time, int tries)
+{
+    QTimer::singleShot(50, this, [this, time, tries] {
+        if (isActiveWindow() || tries <= 0)
+            return;
+        if (windowHandle() && windowHandle()->isExposed())
+            activateWithTime(this, time);
+        else
+            activateOnceShown(time, tries - 1);
+    });
+}
+
+void HelpWindow::bringToFront(const QString &activation)
 {
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
@@ -1124,9 +1306,22 @@ void HelpWindow::bringToFront()
         const QSize room = screen()->availableGeometry().size() - QSize(16, 40);
         resize(size().boundedTo(room).expandedTo(minimumSize()));
     }
+    const bool mapped = isVisible() && windowHandle() && windowHandle()->isExposed();
     show();
     raise();
-    activateWindow();
+    // A window about to be mapped is placed in front by the manager with the
+    // startup id's time; one already on the screen is activated here.
+    const quint32 time = activationTime(activation);
+    if (!mapped && time)
+        activateOnceShown(time, 40);
+    if (!(mapped && activateWithTime(this, time))) {
+        // On Wayland the token from the program that asked is the one Qt
+        // hands to the compositor with its activation request.
+        if (!activation.isEmpty() && !activationTime(activation)
+            && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+            qputenv("XDG_ACTIVATION_TOKEN", activation.toLatin1());
+        activateWindow();
+    }
     if (!m_findBar->isAncestorOf(focusWidget()) && focusWidget() != m_searchField && !m_searchPanel->isAncestorOf(focusWidget()))
         m_browser->setFocus();
 }

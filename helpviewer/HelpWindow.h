@@ -8,12 +8,14 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTextBrowser>
+#include <QTextCursor>
 
 #include <deque>
 #include <optional>
 
 class QAction;
 class QLabel;
+class QTimer;
 class QLineEdit;
 class QListWidget;
 class QMessageBox;
@@ -97,6 +99,7 @@ protected:
     void doSetSource(const QUrl &name, QTextDocument::ResourceType type) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void moveReaderCaret(QTextCursor::MoveOperation move);
     bool focusNextPrevChild(bool next) override;
 
 private:
@@ -155,7 +158,9 @@ private:
     void closeSearch();
     void escape();
     void report(const QString &text);
-    void bringToFront();
+    void bringToFront(const QString &activation);
+    void activateOnceShown(quint32 time, int tries);
+    void markResult(int row);
 
     QStringList m_folders;
     std::optional<HelpFile> m_file;
@@ -169,6 +174,7 @@ private:
     QWidget *m_searchPanel = nullptr;
     QLineEdit *m_searchField = nullptr;
     QLabel *m_searchSummary = nullptr;
+    QTimer *m_searchPause = nullptr;   // tells the count once typing pauses
     QListWidget *m_results = nullptr;
     QLabel *m_zoomLabel = nullptr;
     QToolBar *m_bar = nullptr;

@@ -159,6 +159,27 @@ void PageAccessible::announceNewPage(QTextBrowser *browser, const QString &title
         AccessibleNotice::instance().add(browser, title);
 }
 
+void PageAccessible::readFromTop(QTextBrowser *browser)
+{
+    if (!QAccessible::isActive() || !browser->hasFocus())
+        return;
+    // After the page is laid out and the notice is out, when the reader asks
+    // the page afresh.
+    QTimer::singleShot(0, browser, [page = QPointer<QTextBrowser>(browser)] {
+        if (!page || !page->hasFocus())
+            return;
+        QTextCursor top = page->textCursor();
+        top.movePosition(QTextCursor::Start);
+        page->setTextCursor(top);
+        // The focus told anew: a reader that still stands on the old page's
+        // link moves to the page; a caret event alone leaves it there.
+        QAccessibleEvent focus(page, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+        QAccessibleTextCursorEvent caret(page, 0);
+        QAccessible::updateAccessibility(&caret);
+    });
+}
+
 HelpBrowser *PageAccessible::browser() const
 {
     return static_cast<HelpBrowser *>(widget());

@@ -22,6 +22,9 @@ public:
 
     // A new page was shown: a screen reader says its title.
     static void announceNewPage(QTextBrowser *browser, const QString &title);
+    // A reader's focus and caret go to the new page's start: say-all and the
+    // arrows read it from its top, not from the link that opened it.
+    static void readFromTop(QTextBrowser *browser);
 
     // For the help browser's class: QAccessible::installFactory.
     static QAccessibleInterface *factory(const QString &className, QObject *object);

@@ -44,13 +44,14 @@ QStringList searchFolders()
 // The usage, naming the folders this copy of the viewer looks in.
 QByteArray usage()
 {
-    QByteArray text = "usage: omenwick-help [--fresh] [--context N | --contents | --quit] [FILE]\n"
+    QByteArray text = "usage: omenwick-help [--fresh] [--activation TOKEN] [--context N | --contents | --quit] [FILE]\n"
                       "       omenwick-help --help | --version\n"
                       "Shows topic N, or the contents, of the help file FILE (default OMENWICK.HLP),\n"
                       "a name without a folder looked for in\n";
     for (const QString &folder : searchFolders())
         text += "  " + QFile::encodeName(folder) + '\n';
-    text += "With --fresh it takes the place of an open viewer that does not answer.\n";
+    text += "With --fresh it takes the place of an open viewer that does not answer.\n"
+            "--activation gives the startup id or activation token that lets it take the keyboard.\n";
     return text;
 }
 
@@ -129,6 +130,11 @@ int main(int argc, char *argv[])
     // Whole scale factors, as the program rounds them, so both look alike.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     // On the same display platform as the program that asks for it.
+    // A startup id from the program that asked: Qt names it on the first
+    // window, whose manager then lets it take the keyboard as the user's own.
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--activation") == 0 && activationTime(QString::fromLatin1(argv[i + 1])))
+            qputenv("DESKTOP_STARTUP_ID", argv[i + 1]);
     PlatformArguments platformArgs(argc, argv);
     if (!DisplayUsable(platformArgs))
         return 1;

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 namespace {
@@ -154,9 +155,50 @@ TMenuItem::TMenuItem(QObject *parent)
 {
 }
 
+namespace {
+
+// Whether the last key or button the user pressed was the pointer's.
+class LastInput : public QObject {
+public:
+    static void watch()
+    {
+        static LastInput *input = nullptr;
+        if (!input && qApp) {
+            input = new LastInput(qApp);
+            qApp->installEventFilter(input);
+        }
+    }
+    static bool byPointer() { return pointer; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::TouchBegin:
+            pointer = true;
+            break;
+        case QEvent::KeyPress:
+            pointer = false;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+    static inline bool pointer = false;
+};
+
+} // namespace
+
 TPopupMenu::TPopupMenu(QObject *parent)
     : QObject(parent)
 {
+    LastInput::watch();
 }
 
 void TPopupMenu::Popup(int x, int y)
@@ -180,6 +222,14 @@ void TPopupMenu::Popup(int x, int y)
     }
     KeysToTheMenu keys;
     menu.installEventFilter(&keys);
+    // Opened from the keyboard, the first item is active, as in any menu a
+    // key opens: a screen reader tells it, and Down goes on from it. Opened
+    // by a click, none is.
+    if (!LastInput::byPointer() && !menu.actions().isEmpty())
+        QTimer::singleShot(0, &menu, [&menu] {
+            if (menu.isVisible() && !menu.activeAction())
+                menu.setActiveAction(menu.actions().first());
+        });
     QAction *chosen = menu.exec(QPoint(x, y));
     if (TMenuItem *item = items.value(chosen); item && item->OnClick)
         item->OnClick(item);

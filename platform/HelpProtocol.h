@@ -47,8 +47,35 @@ struct Request {
     // Command line only: the viewer that holds the name does not answer;
     // this one takes its place rather than handing the request to it.
     bool fresh = false;
+    // Context and Contents only: what lets the viewer take the keyboard from
+    // the asking window. On X a startup id whose "_TIME" part is the user's
+    // timestamp, on Wayland an xdg-activation token; empty when there is none.
+    QString activation = {};
     bool operator==(const Request &) const = default;
 };
+
+// An activation token is one word of printable ASCII.
+inline bool isActivationToken(const QString &token)
+{
+    if (token.isEmpty() || token.size() > 256)
+        return false;
+    for (const QChar c : token)
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7f)
+            return false;
+    return true;
+}
+
+// The X server time in a startup id's "_TIME" part, as startup notification
+// writes it; 0 when it has none.
+inline quint32 activationTime(const QString &token)
+{
+    const qsizetype at = token.lastIndexOf(QLatin1String("_TIME"));
+    if (at < 0)
+        return 0;
+    bool ok = false;
+    const quint32 time = token.mid(at + 5).toUInt(&ok);
+    return ok ? time : 0;
+}
 
 // A file name must fit on the request line.
 inline bool fitsOnLine(const QString &file)
@@ -71,12 +98,14 @@ inline std::optional<quint32> parseNumber(const QString &text)
     return ok ? std::optional<quint32>(n) : std::nullopt;
 }
 
-// Command line: omenwick-help [--fresh] [--context N | --contents | --quit] [FILE]
+// Command line: omenwick-help [--fresh] [--activation TOKEN] [--context N | --contents | --quit] [FILE]
 inline QStringList toArguments(const Request &r)
 {
     QStringList args;
     if (r.fresh)
         args << QStringLiteral("--fresh");
+    if (!r.activation.isEmpty() && r.command != Command::Quit)
+        args << QStringLiteral("--activation") << r.activation;
     switch (r.command) {
     case Command::Context: return args << QStringLiteral("--context") << QString::number(r.context) << r.file;
     case Command::Contents: return args << QStringLiteral("--contents") << r.file;
@@ -101,6 +130,12 @@ inline std::optional<Request> fromArguments(const QStringList &args, QString *er
         const QString &a = args[i];
         if (a == u"--fresh") {
             r.fresh = true;
+            continue;
+        }
+        if (a == u"--activation") {
+            if (i + 1 >= args.size() || !isActivationToken(args[i + 1]))
+                return fail(QStringLiteral("--activation needs a token"));
+            r.activation = args[++i];
             continue;
         }
         if (a == u"--context" || a == u"--contents" || a == u"--quit") {
@@ -133,6 +168,8 @@ inline std::optional<Request> fromArguments(const QStringList &args, QString *er
             return fail(QStringLiteral("--quit takes no --fresh"));
         if (!files.isEmpty())
             return fail(QStringLiteral("--quit takes no help file"));
+        if (!r.activation.isEmpty())
+            return fail(QStringLiteral("--quit takes no --activation"));
         return r;
     }
     r.file = files.isEmpty() ? QString::fromLatin1(DefaultHelpFile) : files.first();
@@ -143,10 +180,13 @@ inline std::optional<Request> fromArguments(const QStringList &args, QString *er
 
 // Socket request: "OMENWICK-HELP/1 context N FILE", "... contents FILE",
 // "... quit" or "... status", one line ending in '\n', UTF-8. FILE is the rest
-// of the line, so it may hold blanks.
+// of the line, so it may hold blanks. Context and contents may follow an
+// "activation TOKEN" after the tag.
 inline QByteArray encode(const Request &r)
 {
     QByteArray line = ProtocolTag;
+    if (!r.activation.isEmpty() && (r.command == Command::Context || r.command == Command::Contents))
+        line += " activation " + r.activation.toLatin1();
     switch (r.command) {
     case Command::Context: line += " context " + QByteArray::number(r.context) + ' ' + r.file.toUtf8(); break;
     case Command::Contents: line += " contents " + r.file.toUtf8(); break;
@@ -168,13 +208,20 @@ inline std::optional<Request> decode(QByteArray line)
     const QString tag = QString::fromLatin1(ProtocolTag) + u' ';
     if (!text.startsWith(tag))
         return std::nullopt;
-    const QString rest = text.mid(tag.size());
+    QString rest = text.mid(tag.size());
+    Request r;
+    if (rest.startsWith(u"activation ")) {
+        const qsizetype end = rest.indexOf(u' ', 11);
+        r.activation = rest.mid(11, end < 0 ? -1 : end - 11);
+        if (end < 0 || !isActivationToken(r.activation))
+            return std::nullopt;
+        rest = rest.mid(end + 1);
+    }
     const qsizetype blank = rest.indexOf(u' ');
     const QString verb = rest.left(blank);
     const QString tail = blank < 0 ? QString() : rest.mid(blank + 1);
-    Request r;
     if (verb == u"quit" || verb == u"status") {
-        if (blank >= 0)
+        if (blank >= 0 || !r.activation.isEmpty())
             return std::nullopt;
         r.command = verb == u"quit" ? Command::Quit : Command::Status;
         return r;

@@ -3,10 +3,16 @@
 #include "platform/HelpProtocol.h"
 #include "platform/Application.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <condition_variable>
 #include <memory>
 #include <map>
@@ -22,6 +28,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
 
 extern char **environ;
 
@@ -72,6 +82,64 @@ std::optional<help::Request> requestFor(const QString &helpFile, unsigned comman
     if (r.command != help::Command::Quit && (r.file.isEmpty() || !help::fitsOnLine(r.file)))
         return std::nullopt;
     return r;
+}
+
+#if QT_CONFIG(xcb)
+xcb_atom_t atom(xcb_connection_t *c, const char *name)
+{
+    xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, quint16(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(r);
+    return a;
+}
+
+std::optional<quint32> cardinal(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
+{
+    xcb_get_property_reply_t *r = xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1), nullptr);
+    std::optional<quint32> value;
+    if (r && r->type == type && r->format == 32 && xcb_get_property_value_length(r) == 4)
+        value = *static_cast<const quint32 *>(xcb_get_property_value(r));
+    std::free(r);
+    return value;
+}
+#endif
+
+// What lets the viewer take the keyboard from the window that asked: on X a
+// startup id carrying the time of the user's last key or click there, which
+// Qt keeps in the window's _NET_WM_USER_TIME (on the window that
+// _NET_WM_USER_TIME_WINDOW names, where the manager has those). A manager
+// that prevents focus stealing gives the keys to a window activated with
+// that time, and to none activated with the viewer's own older one.
+QString activationFor(const QWidget *owner)
+{
+#if QT_CONFIG(xcb)
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return {};
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    // The window with the keys, where the user pressed F1; the owner may be
+    // the main window behind a modal reading.
+    const QWindow *top = QGuiApplication::focusWindow();
+    if (!top && owner && owner->window())
+        top = owner->window()->windowHandle();
+    if (!c || !top || !top->handle())
+        return {};
+    const auto window = xcb_window_t(top->winId());
+    const xcb_atom_t userTime = atom(c, "_NET_WM_USER_TIME");
+    const xcb_atom_t userTimeWindow = atom(c, "_NET_WM_USER_TIME_WINDOW");
+    std::optional<quint32> time;
+    if (const auto other = cardinal(c, window, userTimeWindow, XCB_ATOM_WINDOW))
+        time = cardinal(c, *other, userTime, XCB_ATOM_CARDINAL);
+    if (!time)
+        time = cardinal(c, window, userTime, XCB_ATOM_CARDINAL);
+    if (!time || *time == 0)
+        return {};
+    static unsigned sequence = 0;
+    return QStringLiteral("omenwick-%1-%2_TIME%3").arg(QCoreApplication::applicationPid()).arg(++sequence).arg(*time);
+#else
+    Q_UNUSED(owner)
+    return {};
+#endif
 }
 
 // In the program's thread: one box at a time; what fails while one is up is
@@ -523,9 +591,11 @@ bool WinHelp(QWidget *owner, const QString &helpFile, unsigned command, unsigned
         return hook()(owner, helpFile, command, data);
     // The viewer is a program of its own; no window of ours owns it. A box
     // about it goes to the window that is active, the one that asked.
-    const auto request = requestFor(helpFile, command, data);
+    auto request = requestFor(helpFile, command, data);
     if (!request)
         return false;
+    if (request->command != help::Command::Quit)
+        request->activation = activationFor(owner);
     static bool stopsWithTheApplication = false;
     if (!stopsWithTheApplication) {
         // Before the application is gone, the thread that may still post to it.

@@ -696,6 +696,90 @@ def case_help(s):
     return [l for l in said if l]
 
 
+def case_options_menu(s):
+    """Options opened from the keyboard: its one item is told as it opens."""
+    s.keys("shift+Tab")
+    s.expect(r"^Options " + WORDS.button, what="the focus on Options")
+    s.keys("Return")
+    line = s.expect_spoken(r"^About\b", what="the Options menu's active item", opened_by=["Return"])
+    s.keys("Escape")
+    return [line] if line else []
+
+
+def topic_texts(program):
+    """Each topic's title and the plain words its page starts with."""
+    path = os.path.join(os.path.dirname(program), "OMENWICK.HLP")
+    topics, title, body = {}, None, []
+    with open(path, encoding="utf-8") as f:
+        for line in f.read().splitlines() + ["@topic end ."]:
+            if line.startswith("@topic "):
+                if title:
+                    text = re.sub(r"<[^>]+>", " ", " ".join(body))
+                    topics[title] = " ".join(text.split())
+                title, body = line.split(" ", 2)[2], []
+            elif not line.startswith("@"):
+                body.append(line)
+    return topics
+
+
+def said_all(s):
+    """What Orca's say-all has read since the mark."""
+    with open(s.log, errors="replace") as f:
+        f.seek(s.offset)
+        return " ".join(re.findall(r"DEFAULT SAY ALL: \[[^]]*\] '([^']*)", f.read()))
+
+
+def case_help_search(s):
+    """Searching all topics by ear, then a link followed and read by say-all."""
+    said = []
+    s.keys("F1")
+    s.expect(r"^The main window - Omenwick Help frame", 20, "the help viewer")
+    s.heard(r"$^", 1)
+    # The search field, told as Ctrl+Shift+F reaches it.
+    s.keys("ctrl+shift+f")
+    said.append(s.expect_spoken(r"^Search all topics", what="the search field"))
+    # The count once typing pauses, said once.
+    s.keys("d", "i", "c", "e")
+    count = s.expect_spoken(r"^(notification )?(\d+ topics? found|No topic holds)", 5, what="the number of topics found")
+    said.append(count)
+    s.heard(r"$^", 1.5)
+    check(len([l for l in s.lines() if re.search(r"topics? found\.?$", l)]) == 1,
+          "the count told once, not %r" % s.lines())
+    # Down enters the results: the selected one is told, not only the list.
+    s.keys("Down")
+    s.expect(r"^Topics found", what="the results list")
+    first = s.expect_spoken(r"^(?!Topics found|List with)(A dice reading|[A-Z][^.]*?)\.?( \d+ of \d+)?\.?$",
+                            what="the selected result")
+    said.append(first)
+    # A link of the topic followed: say-all reads the new page from its top.
+    s.keys("Escape")
+    s.heard(r"$^", 1)
+    s.keys("Tab")
+    link = s.expect(r"^(.+) link\.$", what="Tab onto a link")
+    if link:
+        title = re.match(r"^(.+) link\.$", link).group(1)
+        s.keys("Return")
+        said.append(s.expect_spoken(r"^(notification )?" + re.escape(title) + r"\.?$", what="the topic the link opened"))
+        start = topic_texts(s.program).get(title, "")
+        words = " ".join(start.split()[:4])
+        s.keys("KP_Add")
+        # Orca 43 logs say-all's lines apart from its other speech, Orca 48 with it.
+        check(s.wait(lambda: words in said_all(s) or words in " ".join(s.lines()), 10),
+              "say-all did not read the new topic from its start (%r); it read %r and said %r"
+              % (words, said_all(s)[:300], s.lines()))
+        check("link." not in s.lines(), "say-all read the old link: %r" % s.lines())
+        # Control stops it; Ctrl+Home and Down read the new page, not the old link.
+        s.keys("ctrl")
+        s.keys("ctrl+Home")
+        s.heard(r"$^", 1)
+        s.keys("Down")
+        line = s.heard(r"\w{3,} \w{3,}", 5)
+        check(line is not None and "link." not in s.lines(), "Down read nothing of the new topic: %r" % s.lines())
+        if line:
+            said.append(line)
+    return [l for l in said if l]
+
+
 def main():
     global WORDS
     program, case = sys.argv[1], sys.argv[2]
@@ -737,6 +821,7 @@ def main():
         if s.expect(r"^Three-Card Fortune " + WORDS.button, 30, "the main window's first button"):
             cases = {"three cards": case_three_cards, "one card": case_one_card, "dominoes": case_dominoes,
                      "dice": case_dice, "about": case_about, "help": case_help,
+                     "help search": case_help_search, "options menu": case_options_menu,
                      "orca keys": case_orca_keys,
                      "orca keys, laptop": lambda s: case_orca_keys(s, "Caps_Lock")}
             for kind in list(READINGS) + ["dice"]:
@@ -748,7 +833,7 @@ def main():
             check(said, "nothing of the reading was said")
             check(s.made_sound(), "no sound was played")
             s.check_heard_whole()
-            if case != "help":
+            if not case.startswith("help"):
                 s.keys("Escape")
                 try:
                     check(s.omenwick.wait(10) == 0, "the program ends with code 0")

@@ -122,6 +122,8 @@ private slots:
     void placesUnderAWindowManager_data();
     void placesUnderAWindowManager();
     void freezeLeavesItsStacks();
+    void secondF1GivesTheViewerTheKeys_data();
+    void secondF1GivesTheViewerTheKeys();
 };
 
 // A program that stops answering is seen, once, and its stacks go to the
@@ -658,3 +660,72 @@ void tst_E2E::placesUnderAWindowManager()
 
 QTEST_GUILESS_MAIN(tst_E2E)
 #include "tst_e2e.moc"
+
+void tst_E2E::secondF1GivesTheViewerTheKeys_data()
+{
+    QTest::addColumn<QString>("manager");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("openbox") << QStringLiteral("openbox") << QStringList();
+    // It refuses a raise with an older time than the user's last key.
+    QTest::newRow("mutter") << QStringLiteral("mutter") << QStringList{QStringLiteral("--x11"), QStringLiteral("--replace")};
+}
+
+// With the viewer already open behind the reading, F1 there must hand the
+// keyboard to the viewer, not only claim to.
+void tst_E2E::secondF1GivesTheViewerTheKeys()
+{
+    namespace help = omenwick::help;
+    QFETCH(QString, manager);
+    QFETCH(QStringList, arguments);
+    XSession x;
+    QVERIFY2(x.ok(), qPrintable(x.error()));
+    x.askHelpHere();
+    QVERIFY2(x.startWindowManager(manager, arguments), "the window manager did not take the screen");
+    QVERIFY(x.start(QStringLiteral(OMENWICK_PROGRAM)));
+    const auto main = waitForMainWindow(x);
+    QVERIFY2(!main.id.isEmpty(), "no main window");
+    QVERIFY2(x.waitUntilShown(main.id, 10000), "the main window is not on the screen");
+    const auto focus = [&] { return x.tool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).trimmed(); };
+    const auto activate = [&](const QString &id) {
+        x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
+    };
+    // Keys as the user types them, to whatever window has the focus.
+    const auto type = [&](const QString &keys) { x.tool(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}); };
+    activate(main.id);
+    QTRY_COMPARE(focus(), main.id);
+    type(QStringLiteral("o"));
+    const auto reading = x.waitForWindow([](const XSession::Window &w) { return w.geometry.size() == QSize(407, 265); }, 5000);
+    QVERIFY2(!reading.id.isEmpty(), "no card window");
+    QVERIFY2(x.waitUntilShown(reading.id, 10000), "the card window is not on the screen");
+    QTRY_COMPARE(focus(), reading.id);
+
+    type(QStringLiteral("F1"));
+    QTRY_VERIFY_WITH_TIMEOUT(!x.windowsNamed(QStringLiteral("^A card reading - Omenwick Help$")).isEmpty(), 10000);
+    const auto viewer = x.windowsNamed(QStringLiteral("^A card reading - Omenwick Help$")).first();
+    QTRY_COMPARE_WITH_TIMEOUT(focus(), viewer.id, 5000);
+    QTest::qWait(300);
+
+    // Back to the reading, as with Alt+Tab; a key there first, as a user's.
+    activate(reading.id);
+    QTRY_COMPARE(focus(), reading.id);
+    QTest::qWait(200);
+    type(QStringLiteral("shift"));
+    type(QStringLiteral("F1"));
+    QTRY_COMPARE_WITH_TIMEOUT(focus(), viewer.id, 5000);
+    QVERIFY(x.tool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")})
+                .trimmed()
+                .endsWith(xpropId(viewer.id)));
+    x.screenshot(shots + QStringLiteral("/%1-second-f1.png").arg(manager));
+    // The reading dealt nothing: its keys went to the viewer.
+    type(QStringLiteral("d"));
+    QTest::qWait(300);
+    QCOMPARE(x.clientGeometry(reading.id).size(), QSize(407, 265));
+
+    help::send(help::serverName(), help::Request{help::Command::Quit, 0, {}}, 500, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(x.windowsNamed(QStringLiteral("(^| - )Omenwick Help$")).isEmpty(), 5000);
+    activate(reading.id);
+    type(QStringLiteral("Escape"));
+    QTRY_COMPARE(x.windows().size(), 1);
+    x.key(main.id, QStringLiteral("Escape"));
+    QCOMPARE(x.waitForExit(5000), 0);
+}

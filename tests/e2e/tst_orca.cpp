@@ -63,6 +63,17 @@ void removeLeftFolders()
             QDir(folder.filePath()).removeRecursively();
     }
 }
+// CTest runs the rows in parts side by side (OMENWICK_ORCA_PART=k/n, row
+// i in part i mod n): a row is mostly spent waiting for speech to be heard.
+void addRow(const char *name, const QString &kind)
+{
+    static int row = 0;
+    const QList<QByteArray> part = qgetenv("OMENWICK_ORCA_PART").split('/');
+    const int index = row++;
+    if (part.size() == 2 && part[1].toInt() > 0 && index % part[1].toInt() != part[0].toInt())
+        return;
+    QTest::newRow(name) << kind;
+}
 }
 
 class tst_Orca : public QObject {
@@ -78,20 +89,22 @@ private slots:
 void tst_Orca::spoken_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("three cards") << "three cards";
-    QTest::newRow("one card") << "one card";
-    QTest::newRow("dominoes") << "dominoes";
-    QTest::newRow("dice") << "dice";
-    QTest::newRow("splash and About box") << "about";
-    QTest::newRow("help topic") << "help";
-    QTest::newRow("Orca's own keys") << "orca keys";
-    QTest::newRow("Orca's own keys, laptop layout") << "orca keys, laptop";
+    addRow("three cards", QStringLiteral("three cards"));
+    addRow("one card", QStringLiteral("one card"));
+    addRow("dominoes", QStringLiteral("dominoes"));
+    addRow("dice", QStringLiteral("dice"));
+    addRow("splash and About box", QStringLiteral("about"));
+    addRow("help topic", QStringLiteral("help"));
+    addRow("Orca's own keys", QStringLiteral("orca keys"));
+    addRow("Orca's own keys, laptop layout", QStringLiteral("orca keys, laptop"));
+    addRow("help search and say-all after a link", QStringLiteral("help search"));
+    addRow("Options menu", QStringLiteral("options menu"));
     // A print handed over to a queue of the test's own, and one with no
     // print system at all.
     for (const char *reading : {"three cards", "one card", "dominoes", "dice"}) {
         for (const char *how : {"printed: ", "print fails: "}) {
             const QString kind = QLatin1String(how) + QLatin1String(reading);
-            QTest::newRow(qPrintable(kind)) << kind;
+            addRow(qPrintable(kind), kind);
         }
     }
 }

@@ -323,6 +323,17 @@ private slots:
         QTest::newRow("quit with file") << QStringList{"--quit", "A.HLP"} << false << Request{};
         QTest::newRow("unknown option") << QStringList{"--status"} << false << Request{};
         QTest::newRow("newline in name") << QStringList{"A\nB"} << false << Request{};
+        QTest::newRow("activation") << QStringList{"--activation", "id_TIME9", "--context", "2"} << true
+                                    << Request{Command::Context, 2, hlp, false, "id_TIME9"};
+        QTest::newRow("activation with a blank") << QStringList{"--activation", "a b", "--contents"} << false << Request{};
+        QTest::newRow("quit with activation") << QStringList{"--quit", "--activation", "a"} << false << Request{};
+    }
+
+    void activationTimes()
+    {
+        QCOMPARE(activationTime(QStringLiteral("omenwick-7-1_TIME4242")), 4242u);
+        QCOMPARE(activationTime(QStringLiteral("a-wayland-token")), 0u);
+        QCOMPARE(activationTime(QStringLiteral("x_TIMEsoon")), 0u);
     }
     void arguments()
     {
@@ -353,6 +364,8 @@ private slots:
                                         << QByteArray("OMENWICK-HELP/1 contents \xc3\x89T\xc3\x89.HLP\n");
         QTest::newRow("quit") << Request{Command::Quit, 0, {}} << QByteArray("OMENWICK-HELP/1 quit\n");
         QTest::newRow("status") << Request{Command::Status, 0, {}} << QByteArray("OMENWICK-HELP/1 status\n");
+        QTest::newRow("activation") << Request{Command::Context, 2, "MY HELP.HLP", false, "omenwick-7-1_TIME4242"}
+                                    << QByteArray("OMENWICK-HELP/1 activation omenwick-7-1_TIME4242 context 2 MY HELP.HLP\n");
     }
     void socketMessages()
     {
@@ -373,6 +386,8 @@ private slots:
         QTest::newRow("bad number") << QByteArray("OMENWICK-HELP/1 context x1 OMENWICK.HLP\n");
         QTest::newRow("no number") << QByteArray("OMENWICK-HELP/1 context OMENWICK.HLP\n");
         QTest::newRow("quit with data") << QByteArray("OMENWICK-HELP/1 quit now\n");
+        QTest::newRow("quit with activation") << QByteArray("OMENWICK-HELP/1 activation a_TIME1 quit\n");
+        QTest::newRow("activation alone") << QByteArray("OMENWICK-HELP/1 activation a_TIME1\n");
         QTest::newRow("control char") << QByteArray("OMENWICK-HELP/1 contents A\tB\n");
         QTest::newRow("not utf-8") << QByteArray("OMENWICK-HELP/1 contents \xff.HLP\n");
         QTest::newRow("too long") << QByteArray("OMENWICK-HELP/1 contents ") + QByteArray(MaxLine, 'A') + '\n';

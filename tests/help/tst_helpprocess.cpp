@@ -1188,7 +1188,7 @@ private slots:
     {
         QTest::addColumn<QString>("option");
         QTest::addColumn<QString>("output");
-        QTest::newRow("help") << "--help" << "usage: omenwick-help [--fresh] [--context N | --contents | --quit] [FILE]\n";
+        QTest::newRow("help") << "--help" << "usage: omenwick-help [--fresh] [--activation TOKEN] [--context N | --contents | --quit] [FILE]\n";
         QTest::newRow("version") << "--version" << "omenwick-help " OMENWICK_VERSION "\n";
     }
     void infoWithoutADisplay()
