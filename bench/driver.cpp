@@ -645,6 +645,12 @@ int main(int argc, char **argv)
         for (const Program *p : order) {
             const bool frameOnly = p == &opt.labelReference;
             std::optional<Sample> s = runOnce(x, *p, opt, frameOnly, err);
+            // The first run of a session starts its services (the
+            // accessibility registry); one more try before giving up.
+            if (!s && i == 0) {
+                std::fprintf(stderr, "warm-up: %s\nwarm-up: once more\n", err.c_str());
+                s = runOnce(x, *p, opt, frameOnly, err);
+            }
             if (!s) {
                 std::fprintf(stderr, "round %d: %s\n", i + 1, err.c_str());
                 return 1;
