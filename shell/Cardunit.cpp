@@ -119,7 +119,7 @@ void TForm1::FormCreate()
                 TSplashForm::NameHelpFile();
         }
     } finally;
-    // Start-up may have put it up already.
+    // Its window may be up already (start-up); its controls are made here.
     SplashForm = TSplashForm::Create(nullptr);
     SplashForm->DoCreate();
     SplashForm->ShowModal();

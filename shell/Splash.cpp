@@ -2,8 +2,6 @@
 
 #include "platform/Application.h"
 
-#include <QCoreApplication>
-
 namespace {
 const QColor maroon(128, 0, 0);
 }
@@ -32,16 +30,11 @@ void TSplashForm::ShowWindowFirst()
     auto *splash = new TSplashForm(nullptr, WindowOnly{});
     try {
         splash->ShowModalWindow();
-        splash->MakeControls();
     } catch (...) {
-        // FormCreate makes a whole splash again, and its error then shows
-        // from the guarded block as it always did.
         delete splash;
-        return;
+        throw;
     }
     s_early = splash;
-    // Its first frame now, before the main window's design is made.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 TSplashForm *TSplashForm::Create(QWidget *owner)
@@ -50,6 +43,12 @@ TSplashForm *TSplashForm::Create(QWidget *owner)
         return new TSplashForm(owner);
     TSplashForm *splash = s_early;
     s_early = nullptr;
+    try {
+        splash->MakeControls();
+    } catch (...) {
+        delete splash;
+        throw;
+    }
     return splash;
 }
 

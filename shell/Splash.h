@@ -12,10 +12,9 @@ public:
     explicit TSplashForm(QWidget *owner = nullptr);
     ~TSplashForm() override;
 
-    // Start-up maps the splash's bare window before any control exists, as
-    // a plain Qt window shows at once, then makes its controls on it and
-    // paints it; Create hands that splash over, or makes a whole new one
-    // when none was put up (or it could not be made).
+    // Start-up puts the splash's bare window on the screen before anything
+    // else is made, as a plain Qt window shows at once; Create then makes its
+    // controls on it (or a whole new splash when none was put up).
     static void ShowWindowFirst();
     static TSplashForm *Create(QWidget *owner);
 

@@ -14,8 +14,7 @@ int StartOmenwick()
     InitApplication();
     // The splash's window is mapped before any control exists, so Qt's
     // accessibility bridge (its session bus round trips come with the first
-    // caption) connects after the first map, not before it. The main
-    // window's creation handler then shows this splash.
+    // caption) connects after the first map, not before it.
     TSplashForm::ShowWindowFirst();
     // The creation handler shows the splash screen while the window is hidden.
     auto mainForm = CreateForm<TForm1>();
