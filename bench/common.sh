@@ -6,7 +6,8 @@
 # `bench_options`; bench_build TARGET configures the build dir if needed and
 # builds TARGET; bench_xvfb starts a private Xvfb, sets `bench_display` and
 # stops it on exit; bench_run COMMAND... runs a command on that display inside
-# a private session bus.
+# a private session bus; bench_run_a11y COMMAND... the same with an
+# accessibility bus on it.
 
 bench_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 bench_repo=$(dirname "$bench_here")
@@ -84,4 +85,32 @@ bench_run() {
         echo "private session bus: dbus-run-session"
     fi
     DISPLAY=$bench_display "${session[@]}" "$@"
+}
+
+# As a desktop session has it: the accessibility bus launcher started with the
+# session (at-spi2-core's autostart entry), its bus up before any program.
+bench_run_a11y() {
+    local launcher=/usr/libexec/at-spi-bus-launcher
+    if ! command -v dbus-run-session >/dev/null || [[ ! -x $launcher ]]; then
+        echo "$bench_name: needs dbus-run-session and $launcher (dbus-daemon, at-spi2-core)" >&2
+        return 1
+    fi
+    echo "private session bus with an accessibility bus: dbus-run-session, $launcher"
+    DISPLAY=$bench_display dbus-run-session -- bash -c '
+        launcher=$1
+        shift
+        "$launcher" --launch-immediately &
+        for _ in $(seq 200); do
+            # Asked without activating it, which would start a second one.
+            if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+                    org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q true; then
+                break
+            fi
+            sleep 0.05
+        done
+        "$@"
+        status=$?
+        kill %1 2>/dev/null
+        wait 2>/dev/null
+        exit $status' bench-a11y "$launcher" "$@"
 }

@@ -1,7 +1,9 @@
-// Start-up and memory benchmark driver. Runs a minimal Qt Widgets program and
-// omenwick alternately on the current X display and compares the time from
-// exec to the first mapped window, and the peak resident memory once the
-// second (main) window is up. Plain xcb, so the driver itself pulls in no Qt.
+// Start-up and memory benchmark driver. Runs a minimal Qt Widgets program, the
+// same with one label, and omenwick in turns on the current X display and
+// compares, pair by pair: the time from exec to the first mapped window and to
+// its first painted frame, and the peak resident memory once the second (main)
+// window is up. Plain xcb, so the driver itself pulls in no Qt.
+#include <xcb/damage.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -28,6 +30,9 @@
 #ifndef OMENWICK_BENCH_REFERENCE
 #define OMENWICK_BENCH_REFERENCE ""
 #endif
+#ifndef OMENWICK_BENCH_LABEL_REFERENCE
+#define OMENWICK_BENCH_LABEL_REFERENCE ""
+#endif
 #ifndef OMENWICK_BENCH_PROGRAM
 #define OMENWICK_BENCH_PROGRAM ""
 #endif
@@ -37,8 +42,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Ms = std::chrono::duration<double, std::milli>;
 
-constexpr double startupTarget = 1.15;
-constexpr double memoryTarget = 1.25;
+// A desktop runs an accessibility bus, which Qt's bridge talks to at start.
+constexpr double startupTarget = 1.03;
+constexpr double startupTargetA11y = 1.05;
+constexpr double firstFrameTarget = 1.10;
+constexpr double memoryTarget = 1.17;
 constexpr uint32_t escapeKeysym = 0xff1b;
 
 struct Program
@@ -51,8 +59,10 @@ struct Program
 struct Options
 {
     Program reference{"minimal", OMENWICK_BENCH_REFERENCE, {}};
+    Program labelReference{"label", OMENWICK_BENCH_LABEL_REFERENCE, {}};
     Program program{"omenwick", OMENWICK_BENCH_PROGRAM, {}};
-    int runs = 15;
+    int runs = 101;
+    bool a11yBus = false;
     int settleMs = 300;
     int timeoutMs = 15000;
     bool verbose = false;
@@ -61,6 +71,7 @@ struct Options
 struct Sample
 {
     double startupMs = 0;
+    double firstFrameMs = 0;
     double mainMs = 0;
     long hwmKiB = 0;
     long rssKiB = 0;
@@ -108,6 +119,26 @@ public:
             return false;
         }
 
+        // Damage on root reports what is drawn in any window beneath it. Qt's
+        // windows have no background, so the first damage after a map is the
+        // client's first frame.
+        const xcb_query_extension_reply_t *ext = xcb_get_extension_data(conn, &xcb_damage_id);
+        XcbPtr<xcb_damage_query_version_reply_t> version;
+        if (ext && ext->present)
+            version.reset(xcb_damage_query_version_reply(conn, xcb_damage_query_version(conn, 1, 1), nullptr));
+        if (!version) {
+            err = "the X server has no DAMAGE extension";
+            return false;
+        }
+        damageEvent = uint8_t(ext->first_event + XCB_DAMAGE_NOTIFY);
+        damage = xcb_generate_id(conn);
+        XcbPtr<xcb_generic_error_t> de(xcb_request_check(
+            conn, xcb_damage_create_checked(conn, damage, root, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY)));
+        if (de) {
+            err = "cannot watch the root window for damage";
+            return false;
+        }
+
         XcbPtr<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
             conn, xcb_intern_atom(conn, 0, 11, "_NET_WM_PID"), nullptr));
         netWmPid = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
@@ -135,6 +166,14 @@ public:
     {
         while (XcbPtr<xcb_generic_event_t> e{xcb_poll_for_event(conn)}) {
         }
+        rearmDamage();
+    }
+
+    // The next drawing anywhere sends one DamageNotify again.
+    void rearmDamage()
+    {
+        xcb_damage_subtract(conn, damage, XCB_NONE, XCB_NONE);
+        xcb_flush(conn);
     }
 
     // Next event before the deadline; nullptr on timeout or when `pid` ends.
@@ -211,6 +250,8 @@ public:
     xcb_window_t root = XCB_NONE;
     xcb_atom_t netWmPid = XCB_ATOM_NONE;
     xcb_keycode_t escape = 0;
+    xcb_damage_damage_t damage = XCB_NONE;
+    uint8_t damageEvent = 0;
 };
 
 // VmHWM and VmRSS in KiB from /proc/PID/status.
@@ -258,7 +299,10 @@ std::string tail(int fd)
     return text;
 }
 
-std::optional<Sample> runOnce(XDisplay &x, const Program &prog, const Options &opt, std::string &err)
+// With `firstFrameOnly` the run ends at the first painted frame (no main
+// window, no memory, no clean exit).
+std::optional<Sample> runOnce(XDisplay &x, const Program &prog, const Options &opt, bool firstFrameOnly,
+                              std::string &err)
 {
     x.drain();
 
@@ -337,25 +381,38 @@ std::optional<Sample> runOnce(XDisplay &x, const Program &prog, const Options &o
     Sample s;
     xcb_window_t first = XCB_NONE;
     xcb_window_t second = XCB_NONE;
+    bool painted = false;
     const auto deadline = Clock::now() + std::chrono::milliseconds(opt.timeoutMs);
-    while (second == XCB_NONE) {
+    while (firstFrameOnly ? !painted : (second == XCB_NONE || !painted)) {
         bool gone = false;
         XcbPtr<xcb_generic_event_t> e = x.next(deadline, pid, gone);
         if (!e) {
             err = prog.label + (gone ? " ended before its main window showed"
-                                     : " showed no window in time");
+                                     : " showed no window (or no frame) in time");
             err += "; its output:\n" + tail(logFd);
             if (!gone)
                 kill9();
             return std::nullopt;
         }
-        if ((e->response_type & 0x7f) != XCB_MAP_NOTIFY)
-            continue;
         const auto when = Clock::now();
+        const auto since = when - Clock::time_point(Clock::duration(*stamp));
+        const uint8_t type = e->response_type & 0x7f;
+        if (type == x.damageEvent && !painted) {
+            // Drawing before our first map is not ours (the last program's
+            // window leaving); wait for the next.
+            if (first == XCB_NONE) {
+                x.rearmDamage();
+            } else {
+                painted = true;
+                s.firstFrameMs = Ms(since).count();
+            }
+            continue;
+        }
+        if (type != XCB_MAP_NOTIFY)
+            continue;
         const auto *map = reinterpret_cast<const xcb_map_notify_event_t *>(e.get());
         if (map->event != x.root || map->window == first || !x.belongsTo(map->window, pid))
             continue;
-        const auto since = when - Clock::time_point(Clock::duration(*stamp));
         if (first == XCB_NONE) {
             first = map->window;
             s.startupMs = Ms(since).count();
@@ -363,6 +420,13 @@ std::optional<Sample> runOnce(XDisplay &x, const Program &prog, const Options &o
             second = map->window;
             s.mainMs = Ms(since).count();
         }
+    }
+    if (firstFrameOnly) {
+        int status = 0;
+        kill(pid, SIGTERM);
+        if (!reap(pid, std::chrono::seconds(2), status))
+            kill9();
+        return s;
     }
     x.size(second, s.mainWidth, s.mainHeight);
 
@@ -392,18 +456,59 @@ double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// Median of the per-pair ratios with its 95% interval from the sign test: the
+// k-th smallest and k-th largest ratio, k the largest with P(Bin(n, 1/2) < k)
+// <= 2.5%. Free of any assumption about the shape of the noise.
+struct Ratio
+{
+    double median = 0, low = 0, high = 0;
+};
+
+Ratio pairedRatio(const std::vector<double> &program, const std::vector<double> &reference)
+{
+    std::vector<double> r;
+    for (size_t i = 0; i < program.size() && i < reference.size(); ++i)
+        r.push_back(program[i] / reference[i]);
+    std::sort(r.begin(), r.end());
+    const size_t n = r.size();
+    Ratio out;
+    if (n == 0)
+        return out;
+    out.median = median(r);
+    // Cumulative binomial(n, 1/2) in logs, so n in the hundreds stays exact enough.
+    size_t k = 0;
+    double cdf = 0;
+    for (size_t j = 0; j < n; ++j) {
+        const double logP = std::lgamma(double(n) + 1) - std::lgamma(double(j) + 1)
+                            - std::lgamma(double(n - j) + 1) - double(n) * std::log(2.0);
+        cdf += std::exp(logP);
+        if (cdf > 0.025)
+            break;
+        k = j + 1;
+    }
+    if (k == 0) { // too few pairs for a 95% interval
+        out.low = r.front();
+        out.high = r.back();
+    } else {
+        out.low = r[k - 1];
+        out.high = r[n - k];
+    }
+    return out;
+}
+
 struct Summary
 {
-    double startupMedian, startupMin, mainMedian, hwmMedian, rssMedian;
+    double startupMedian, startupMin, firstFrameMedian, mainMedian, hwmMedian, rssMedian;
     int clean, count, width, height;
 };
 
 Summary summarize(const std::vector<Sample> &samples)
 {
-    std::vector<double> startup, mainMs, hwm, rss;
+    std::vector<double> startup, frame, mainMs, hwm, rss;
     Summary r{};
     for (const Sample &s : samples) {
         startup.push_back(s.startupMs);
+        frame.push_back(s.firstFrameMs);
         mainMs.push_back(s.mainMs);
         hwm.push_back(double(s.hwmKiB));
         rss.push_back(double(s.rssKiB));
@@ -412,6 +517,7 @@ Summary summarize(const std::vector<Sample> &samples)
     r.count = int(samples.size());
     r.startupMedian = median(startup);
     r.startupMin = *std::min_element(startup.begin(), startup.end());
+    r.firstFrameMedian = median(frame);
     r.mainMedian = median(mainMs);
     r.hwmMedian = median(hwm);
     r.rssMedian = median(rss);
@@ -420,12 +526,23 @@ Summary summarize(const std::vector<Sample> &samples)
     return r;
 }
 
+template<typename F>
+std::vector<double> column(const std::vector<Sample> &samples, F f)
+{
+    std::vector<double> v;
+    for (const Sample &s : samples)
+        v.push_back(f(s));
+    return v;
+}
+
 void usage(const char *argv0)
 {
     std::printf(
         "usage: %s [options]\n"
-        "  --runs N             runs of each program, first one discarded (default 15)\n"
+        "  --runs N             rounds, first one discarded (default 101: 100 pairs)\n"
         "  --reference PATH     reference program (default: the bench's minimal window)\n"
+        "  --label-reference PATH  reference for the first frame (default: the minimal window with a label)\n"
+        "  --accessibility-bus  an accessibility bus runs (judged against its own start-up target)\n"
         "  --reference-arg ARG  argument for the reference (repeatable)\n"
         "  --program PATH       program under test (default: the omenwick build)\n"
         "  --program-arg ARG    argument for the program under test (repeatable)\n"
@@ -451,6 +568,10 @@ bool parse(int argc, char **argv, Options &o)
             o.runs = std::atoi(value());
         else if (a == "--reference")
             o.reference.path = value();
+        else if (a == "--label-reference")
+            o.labelReference.path = value();
+        else if (a == "--accessibility-bus")
+            o.a11yBus = true;
         else if (a == "--reference-arg")
             o.reference.args.emplace_back(value());
         else if (a == "--program")
@@ -478,10 +599,11 @@ bool parse(int argc, char **argv, Options &o)
         std::fprintf(stderr, "--runs must be at least 2 (the first is a warm-up)\n");
         return false;
     }
-    for (const Program *p : {&o.reference, &o.program}) {
+    for (const Program *p : {&o.reference, &o.labelReference, &o.program}) {
         if (p->path.empty() || access(p->path.c_str(), X_OK) != 0) {
             std::fprintf(stderr, "%s program not found: '%s' (build it or pass --%s)\n",
-                         p->label.c_str(), p->path.c_str(), p == &o.reference ? "reference" : "program");
+                         p->label.c_str(), p->path.c_str(),
+                         p == &o.reference ? "reference" : p == &o.labelReference ? "label-reference" : "program");
             return false;
         }
     }
@@ -507,52 +629,91 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    std::printf("reference: %s\nprogram:   %s\n", opt.reference.path.c_str(), opt.program.path.c_str());
-    std::printf("%d runs each, alternating, first of each discarded as warm-up\n\n", opt.runs);
+    std::printf("reference: %s\nlabel:     %s\nprogram:   %s\n", opt.reference.path.c_str(),
+                opt.labelReference.path.c_str(), opt.program.path.c_str());
+    std::printf("accessibility bus: %s\n", opt.a11yBus ? "running" : "none");
+    std::printf("%d rounds, order reversed every round, first discarded as warm-up\n\n", opt.runs);
     std::fflush(stdout);
 
-    std::vector<Sample> ref, prog;
+    // The machine's drift (other load, thermal) hits both of a pair alike
+    // when they run back to back and neither always goes first.
+    std::vector<Sample> ref, label, prog;
     for (int i = 0; i < opt.runs; ++i) {
-        for (const Program *p : {&opt.reference, &opt.program}) {
-            std::optional<Sample> s = runOnce(x, *p, opt, err);
+        std::vector<const Program *> order{&opt.reference, &opt.labelReference, &opt.program};
+        if (i % 2)
+            std::reverse(order.begin(), order.end());
+        for (const Program *p : order) {
+            const bool frameOnly = p == &opt.labelReference;
+            std::optional<Sample> s = runOnce(x, *p, opt, frameOnly, err);
+            // The first run of a session starts its services (the
+            // accessibility registry); one more try before giving up.
+            if (!s && i == 0) {
+                std::fprintf(stderr, "warm-up: %s\nwarm-up: once more\n", err.c_str());
+                s = runOnce(x, *p, opt, frameOnly, err);
+            }
             if (!s) {
-                std::fprintf(stderr, "run %d: %s\n", i + 1, err.c_str());
+                std::fprintf(stderr, "round %d: %s\n", i + 1, err.c_str());
                 return 1;
             }
             if (opt.verbose) {
-                std::printf("run %2d %-10s start-up %7.1f ms  main %7.1f ms  %dx%d  VmHWM %6ld KiB  VmRSS %6ld KiB%s%s\n",
-                            i + 1, p->label.c_str(), s->startupMs, s->mainMs, s->mainWidth, s->mainHeight,
-                            s->hwmKiB, s->rssKiB, s->cleanExit ? "" : "  (no clean exit)",
+                std::printf("round %3d %-10s start-up %7.2f ms  frame %7.2f ms  main %7.1f ms  %dx%d  VmHWM %6ld KiB%s%s\n",
+                            i + 1, p->label.c_str(), s->startupMs, s->firstFrameMs, s->mainMs, s->mainWidth,
+                            s->mainHeight, s->hwmKiB, s->cleanExit || frameOnly ? "" : "  (no clean exit)",
                             i == 0 ? "  (warm-up)" : "");
                 std::fflush(stdout);
             }
             if (i > 0)
-                (p == &opt.reference ? ref : prog).push_back(*s);
+                (p == &opt.reference ? ref : p == &opt.program ? prog : label).push_back(*s);
         }
     }
 
     const Summary a = summarize(ref);
+    const Summary l = summarize(label);
     const Summary b = summarize(prog);
-    // Judged as printed, so "1.15" never reads as a miss of "<= 1.15".
-    const double startupRatio = std::round(b.startupMedian / a.startupMedian * 100) / 100;
-    const double memoryRatio = std::round(b.hwmMedian / a.hwmMedian * 100) / 100;
+    auto startup = [](const Sample &s) { return s.startupMs; };
+    auto frame = [](const Sample &s) { return s.firstFrameMs; };
+    auto hwm = [](const Sample &s) { return double(s.hwmKiB); };
+    const Ratio startupRatio = pairedRatio(column(prog, startup), column(ref, startup));
+    const Ratio frameRatio = pairedRatio(column(prog, frame), column(label, frame));
+    const Ratio frameMinimal = pairedRatio(column(prog, frame), column(ref, frame));
+    const Ratio memoryRatio = pairedRatio(column(prog, hwm), column(ref, hwm));
 
     if (opt.verbose)
         std::printf("\n");
-    std::printf("%-26s %12s %12s %8s\n", "", opt.reference.label.c_str(), opt.program.label.c_str(), "ratio");
-    std::printf("%-26s %12.1f %12.1f %8.2f\n", "start-up median (ms)", a.startupMedian, b.startupMedian, startupRatio);
-    std::printf("%-26s %12.1f %12.1f %8.2f\n", "start-up min (ms)", a.startupMin, b.startupMin, b.startupMin / a.startupMin);
-    std::printf("%-26s %12.1f %12.1f\n", "main window median (ms)", a.mainMedian, b.mainMedian);
-    std::printf("%-26s %12.0f %12.0f %8.2f\n", "VmHWM median (KiB)", a.hwmMedian, b.hwmMedian, memoryRatio);
-    std::printf("%-26s %12.0f %12.0f %8.2f\n", "VmRSS median (KiB)", a.rssMedian, b.rssMedian, b.rssMedian / a.rssMedian);
-    std::printf("%-26s %12s %12s\n", "main window size",
-                (std::to_string(a.width) + "x" + std::to_string(a.height)).c_str(),
+    std::printf("%-26s %10s %10s %10s   %s\n", "medians", opt.reference.label.c_str(),
+                opt.labelReference.label.c_str(), opt.program.label.c_str(), "paired ratio [95% interval]");
+    std::printf("%-26s %10.2f %10.2f %10.2f   %.3f [%.3f, %.3f] of %s\n", "start-up to map (ms)", a.startupMedian,
+                l.startupMedian, b.startupMedian, startupRatio.median, startupRatio.low, startupRatio.high,
+                opt.reference.label.c_str());
+    std::printf("%-26s %10.2f %10.2f %10.2f\n", "start-up min (ms)", a.startupMin, l.startupMin, b.startupMin);
+    std::printf("%-26s %10.2f %10.2f %10.2f   %.3f [%.3f, %.3f] of %s\n", "first painted frame (ms)",
+                a.firstFrameMedian, l.firstFrameMedian, b.firstFrameMedian, frameRatio.median, frameRatio.low,
+                frameRatio.high, opt.labelReference.label.c_str());
+    std::printf("%-26s %10s %10s %10s   %.3f [%.3f, %.3f] of %s\n", "", "", "", "", frameMinimal.median,
+                frameMinimal.low, frameMinimal.high, opt.reference.label.c_str());
+    std::printf("%-26s %10.1f %10s %10.1f\n", "main window (ms)", a.mainMedian, "-", b.mainMedian);
+    std::printf("%-26s %10.0f %10s %10.0f   %.3f [%.3f, %.3f] of %s\n", "VmHWM (KiB)", a.hwmMedian, "-",
+                b.hwmMedian, memoryRatio.median, memoryRatio.low, memoryRatio.high, opt.reference.label.c_str());
+    std::printf("%-26s %10.0f %10s %10.0f\n", "VmRSS (KiB)", a.rssMedian, "-", b.rssMedian);
+    std::printf("%-26s %10s %10s %10s\n", "main window size",
+                (std::to_string(a.width) + "x" + std::to_string(a.height)).c_str(), "-",
                 (std::to_string(b.width) + "x" + std::to_string(b.height)).c_str());
-    std::printf("%-26s %9d/%-2d %9d/%-2d\n", "clean exits (Esc, code 0)", a.clean, a.count, b.clean, b.count);
+    std::printf("%-26s %7d/%-3d %10s %6d/%-3d\n", "clean exits (Esc, code 0)", a.clean, a.count, "-", b.clean,
+                b.count);
     std::printf("\n");
-    std::printf("start-up ratio %.2f (target <= %.2f)%s\n", startupRatio, startupTarget,
-                startupRatio <= startupTarget ? "" : "  MISSED");
-    std::printf("memory ratio %.2f (target <= %.2f)%s\n", memoryRatio, memoryTarget,
-                memoryRatio <= memoryTarget ? "" : "  MISSED");
+
+    // Met or missed by the median as printed (three decimals); the interval
+    // says whether the verdict could go the other way with more pairs.
+    auto verdict = [](const char *what, const Ratio &r, double target) {
+        const double shown = std::round(r.median * 1000) / 1000;
+        const bool met = shown <= target;
+        const char *sure = (met ? r.high <= target : r.low > target) ? "" : " (the interval reaches across the target)";
+        std::printf("%s %.3f [%.3f, %.3f] (target <= %.2f)  %s%s\n", what, r.median, r.low, r.high, target,
+                    met ? "met" : "MISSED", sure);
+    };
+    verdict(opt.a11yBus ? "start-up, accessibility bus running:" : "start-up, no accessibility bus:", startupRatio,
+            opt.a11yBus ? startupTargetA11y : startupTarget);
+    verdict("first painted frame against the label:", frameRatio, firstFrameTarget);
+    verdict("peak RSS at the main window:", memoryRatio, memoryTarget);
     return 0;
 }

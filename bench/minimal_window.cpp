@@ -1,11 +1,16 @@
 // Reference program for the start-up benchmark: the least a Qt Widgets program
 // does to show a splash-sized window at once and a main-window-sized one 1.5 s
-// later, so omenwick is measured against the cost of Qt itself.
+// later, so omenwick is measured against the cost of Qt itself. Built a second
+// time with OMENWICK_BENCH_LABEL, the splash shows one label: the floor for the
+// first painted frame of a window with text (its font machinery).
 #include <QApplication>
 #include <QByteArray>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
+#ifdef OMENWICK_BENCH_LABEL
+#include <QLabel>
+#endif
 
 #include <chrono>
 #include <cstdlib>
@@ -57,6 +62,17 @@ int main(int argc, char **argv)
 
     Window splash(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint);
     splash.resize(324, 133);
+#ifdef OMENWICK_BENCH_LABEL
+    QLabel label(QStringLiteral("Omenwick"), &splash);
+    label.setGeometry(6, 14, 312, 22);
+    label.setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // The splash's own title font, so both look up and load the same face.
+    QFont font;
+    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+    font.setPixelSize(19);
+    font.setBold(true);
+    label.setFont(font);
+#endif
     splash.show();
 
     // Client size of omenwick's main window: without a window manager the

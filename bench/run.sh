@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the benchmark, runs it on a private Xvfb display and prints the figures.
+# Builds the benchmark, runs it on a private Xvfb display and prints the figures,
+# without and then with an accessibility bus.
 #
 #   bench/run.sh [BUILD_DIR] [-- DRIVER_OPTIONS...]
 #
@@ -20,8 +21,15 @@ fi
 
 driver="$build/bench/omenwick_bench"
 reference="$build/bench/omenwick_minimal_window"
+label="$build/bench/omenwick_label_window"
 program=${OMENWICK:-$build/bin/omenwick}
+command=("$driver" --reference "$reference" --label-reference "$label" --program "$program" "${bench_options[@]}")
 
 bench_xvfb
-# Both programs run inside the same private bus.
-bench_run "$driver" --reference "$reference" --program "$program" "${bench_options[@]}"
+# Every program of a set runs inside the same private bus: first a bare
+# session bus, then one with an accessibility bus as GNOME and KDE start it.
+echo "== without an accessibility bus"
+bench_run "${command[@]}"
+echo
+echo "== with an accessibility bus"
+bench_run_a11y "${command[@]}" --accessibility-bus

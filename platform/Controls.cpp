@@ -124,10 +124,30 @@ bool TImage::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TImage::paintEvent(QPaintEvent *)
+void TImage::paintEvent(QPaintEvent *event)
 {
     if (m_picture.isNull())
         return;
+    // A picture as big as the main window's background is painted from its
+    // 8-bit image a band at a time: a pixmap would keep it a second time, at
+    // 32 bits a pixel, for the whole run.
+    constexpr qsizetype bandedFrom = 64 * 1024; // pixels
+    constexpr int bandHeight = 32;
+    if (qsizetype(m_picture.width()) * m_picture.height() >= bandedFrom) {
+        // Integer division truncating toward zero, as the layout rule does.
+        const QPoint at = m_center ? QPoint((width() - m_picture.width()) / 2, (height() - m_picture.height()) / 2)
+                                   : QPoint(0, 0);
+        const QRect area = event->rect() & QRect(at, m_picture.size());
+        const QImage::Format format =
+            m_picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+        QPainter p(this);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        for (int y = area.top(); y <= area.bottom(); y += bandHeight) {
+            const QRect band(area.left(), y, area.width(), std::min(bandHeight, area.bottom() - y + 1));
+            p.drawImage(band.topLeft(), m_picture.copy(band.translated(-at)).convertToFormat(format));
+        }
+        return;
+    }
     if (m_pixmap.isNull()) {
         // One pixmap per picture for the whole program: a die that turns up
         // a face again on the next tick is not converted again.

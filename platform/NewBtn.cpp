@@ -87,13 +87,15 @@ void TColorBtn::SetFontColor(const QColor &color)
 void TColorBtn::SetGlyph(const QImage &glyph)
 {
     m_glyph = glyph;
-    RebuildGlyphs();
+    m_glyphsBuilt = false;
+    update();
 }
 
 void TColorBtn::SetNumGlyphs(int count)
 {
     m_numGlyphs = std::clamp(count, 1, 4);
-    RebuildGlyphs();
+    m_glyphsBuilt = false;
+    update();
 }
 
 void TColorBtn::SetLayout(TButtonLayout layout)
@@ -143,22 +145,24 @@ bool TColorBtn::Cancel() const
 
 void TColorBtn::SetHelpContext(int context) { ::SetHelpContext(this, context); }
 
-void TColorBtn::RebuildGlyphs()
+// Built when first shown: a design sets the picture and then its count, and
+// neither alone is the glyph.
+void TColorBtn::BuildGlyphs() const
 {
+    m_glyphsBuilt = true;
     m_images[0] = m_images[1] = QPixmap();
-    if (m_glyph.isNull()) {
-        update();
+    if (m_glyph.isNull())
         return;
-    }
     const QImage argb = WithoutBackground(m_glyph);
     const int w = argb.width() / m_numGlyphs;
     for (int i = 0; i < std::min(m_numGlyphs, 2); ++i)
         m_images[i] = QPixmap::fromImage(argb.copy(i * w, 0, w, argb.height()));
-    update();
 }
 
 QPixmap TColorBtn::CurrentGlyph() const
 {
+    if (!m_glyphsBuilt)
+        BuildGlyphs();
     if (!isEnabled() && !m_images[1].isNull())
         return m_images[1];
     return m_images[0];

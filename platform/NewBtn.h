@@ -71,13 +71,14 @@ protected:
 
 private:
     void Clicked();
-    void RebuildGlyphs();
+    void BuildGlyphs() const;
 
     QString m_caption;
     QChar m_mnemonic;
     QColor m_color{192, 192, 192};
     QImage m_glyph;
-    QPixmap m_images[2];
+    mutable QPixmap m_images[2];
+    mutable bool m_glyphsBuilt = false;
     int m_numGlyphs = 1;
     TButtonLayout m_layout = blGlyphLeft;
     int m_spacing = 4;

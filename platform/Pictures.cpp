@@ -102,7 +102,7 @@ QImage Picture(const QString &name)
     QImage image;
     if (!name.isEmpty() && !name.contains(QLatin1Char('/'))) {
         const QResource resource(QStringLiteral(":/pictures/") + name);
-        // In place when stored uncompressed, as the build stores them.
+        // Unpacked here (the build stores them compressed); decoded once.
         QByteArray bytes = resource.isValid() ? resource.uncompressedData() : QByteArray();
         if (bytesHook() && resource.isValid())
             bytes = bytesHook()(name, bytes);

@@ -35,7 +35,6 @@ TCardForm::TCardForm(QWidget *owner)
     CardDeck = new TImage(this);
     CardDeck->setObjectName(QStringLiteral("CardDeck"));
     CardDeck->setGeometry(58, 156, 71, 95);
-    CardDeck->SetPicture(Picture(QStringLiteral("CARDBACK_DECK")));
     CardDeck->setCursor(Qt::ArrowCursor);
     CardDeck->setAccessibleName(QStringLiteral("Deck"));
     SetPressAction(CardDeck, QStringLiteral("Deal a card"), QKeySequence(dealKey));
@@ -56,7 +55,6 @@ TCardForm::TCardForm(QWidget *owner)
         auto *card = new TImage(this);
         card->setObjectName(QLatin1String(name));
         card->setGeometry(left, 34, 71, 95);
-        card->SetPicture(Picture(QStringLiteral("CARDBACK_SLOT")));
         card->setAccessibleName(QStringLiteral("Face-down card"));
         card->hide();
         return card;
@@ -106,6 +104,14 @@ void TCardForm::FormCreate()
 
 void TCardForm::FormShow()
 {
+    // The deck and the backs are decoded as the window first shows, not
+    // when it is made; a later show keeps the cards dealt.
+    if (!m_picturesShown) {
+        m_picturesShown = true;
+        CardDeck->SetPicture(Picture(QStringLiteral("CARDBACK_DECK")));
+        for (TImage *card : {Card1, Card2, Card3})
+            card->SetPicture(Picture(QStringLiteral("CARDBACK_SLOT")));
+    }
     if (CardCount == 1) {
         SetCaption(QStringLiteral("One-Card  Fortune"));
         Card2->show();

@@ -45,4 +45,6 @@ public:
 private:
     TImage *Slot(int slot) const;
     void LayOutFinishedReading();
+
+    bool m_picturesShown = false;
 };

@@ -37,7 +37,6 @@ Tdominoes::Tdominoes(QWidget *owner)
     Deck->setObjectName(QStringLiteral("Deck"));
     Deck->setGeometry(60, 126, 75, 73);
     Deck->SetCenter(true);
-    Deck->SetPicture(Picture(QStringLiteral("DOMINO_DECK")));
     Deck->setCursor(Qt::ArrowCursor);
     Deck->setAccessibleName(QStringLiteral("Deck"));
     SetPressAction(Deck, QStringLiteral("Draw a tile"), QKeySequence(drawKey));
@@ -103,6 +102,9 @@ void Tdominoes::FormCreate()
 
 void Tdominoes::FormShow()
 {
+    // Decoded as the window first shows, not when it is made.
+    if (Deck->Picture().isNull())
+        Deck->SetPicture(Picture(QStringLiteral("DOMINO_DECK")));
     SetHeight(255);
     M->Clear();
     M->move(M->x(), 126);
