@@ -128,6 +128,21 @@ Seen waitForArea(const WestonSession &w, bool (*colour)(QRgb), const std::functi
     return {shot, {}};
 }
 
+// The main window where the manager may draw no frame: the wallpaper's own
+// edges tell where it is. The screenshot is kept beside the others.
+Seen waitForUnframedMain(const WestonSession &w, const QString &prefix)
+{
+    Seen main;
+    const QDeadlineTimer opened(20000);
+    do {
+        main.shot = w.screenshot();
+        for (const QRect &r : areas(main.shot, w.output(), wallpaper, QSize(300, 300)))
+            main.area = r;
+    } while (main.area.isNull() && !opened.hasExpired());
+    main.shot.save(prefix + QStringLiteral("main.png"));
+    return main;
+}
+
 // Whether a reading's window, as wide as it is, shows anywhere.
 bool readingShows(const WestonSession &w, const QImage &shot)
 {
@@ -411,14 +426,7 @@ void tst_Weston::aboutByItsLetter()
     // black desktop: the wallpaper's own edges tell where the window is.
     // KWin 6 gives the window its frame out of the size asked for, so the
     // client area is smaller there, and the buttons follow its size.
-    Seen main;
-    const QDeadlineTimer opened(20000);
-    do {
-        main.shot = w.screenshot();
-        for (const QRect &r : areas(main.shot, w.output(), wallpaper, QSize(300, 300)))
-            main.area = r;
-    } while (main.area.isNull() && !opened.hasExpired());
-    main.shot.save(prefix + QStringLiteral("main.png"));
+    const Seen main = waitForUnframedMain(w, prefix);
     QVERIFY2(!main.area.isNull(), qPrintable(QStringLiteral("no main window; wallpaper seen: ") + describe(w, main.shot, wallpaper)));
     // The box is a silver block, over the main window or beside it.
     const auto silverIn = [&](const QImage &shot) {
@@ -558,14 +566,7 @@ void tst_Weston::printLeavesTheReadingWhereItStands()
     WestonSession w(compositor, client);
     QVERIFY2(w.ok(), qPrintable(w.error()));
     QVERIFY(w.start(QStringLiteral(OMENWICK_PROGRAM), client));
-    Seen main;
-    const QDeadlineTimer opened(20000);
-    do {
-        main.shot = w.screenshot();
-        for (const QRect &r : areas(main.shot, w.output(), wallpaper, QSize(300, 300)))
-            main.area = r;
-    } while (main.area.isNull() && !opened.hasExpired());
-    main.shot.save(prefix + QStringLiteral("main.png"));
+    const Seen main = waitForUnframedMain(w, prefix);
     QVERIFY2(!main.area.isNull(), qPrintable(QStringLiteral("no main window; wallpaper seen: ") + describe(w, main.shot, wallpaper)));
 
     const auto white = [](QRgb p) { return is(p, qRgb(255, 255, 255)); };
