@@ -505,13 +505,12 @@ void TForm::Show()
     activate(this);
 }
 
-void TForm::ShowModalWindow()
+int TForm::ShowModal()
 {
     if (isVisible() || m_loop)
         throw Exception(QStringLiteral("Cannot make a visible window modal"));
     m_modalResult = mrNone;
-    m_modalOwner = openingWindow(this);
-    const QPointer<QWidget> &owner = m_modalOwner;
+    const QPointer<QWidget> owner = openingWindow(this);
     // Transient for the window that opened it, rather than for Qt's hidden
     // leader window: a manager that places windows itself puts it over that
     // one, and keeps it above. Qt marks only dialogs so on X; a window that
@@ -530,15 +529,6 @@ void TForm::ShowModalWindow()
     show();
     raise();
     activate(this);
-    m_modalShown = true;
-}
-
-int TForm::ShowModal()
-{
-    if (!m_modalShown || !isVisible() || m_loop)
-        ShowModalWindow();
-    m_modalShown = false;
-    const QPointer<QWidget> owner = m_modalOwner;
     QEventLoop loop;
     m_loop = &loop;
     loop.exec(QEventLoop::DialogExec);

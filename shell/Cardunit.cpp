@@ -119,8 +119,7 @@ void TForm1::FormCreate()
                 TSplashForm::NameHelpFile();
         }
     } finally;
-    // Its window may be up already (start-up); its controls are made here.
-    SplashForm = TSplashForm::Create(nullptr);
+    SplashForm = new TSplashForm(nullptr);
     SplashForm->DoCreate();
     SplashForm->ShowModal();
 }
