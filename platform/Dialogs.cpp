@@ -8,6 +8,7 @@
 #include <QFontDatabase>
 #include <QHash>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QScreen>
 #include <QTimer>
@@ -148,6 +149,47 @@ public:
         return key == Qt::Key_Alt || key == Qt::Key_AltGr || key == Qt::Key_Meta;
     }
 };
+
+// An item's letter chooses it here, not in Qt: Qt makes the item the active
+// one first, and the focus event that tells a reader so (Orca 48) arrives
+// once the item's window is up, which is then said over again.
+class LetterChoosesItem : public QObject {
+public:
+    explicit LetterChoosesItem(QMenu *menu)
+        : QObject(menu), m_menu(menu)
+    {
+    }
+    QAction *chosen() const { return m_chosen; }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier) || key->text().size() != 1)
+            return false;
+        const QChar letter = key->text().at(0).toUpper();
+        QAction *match = nullptr;
+        for (QAction *action : m_menu->actions()) {
+            const QKeySequence mnemonic = QKeySequence::mnemonic(action->text());
+            if (mnemonic.isEmpty() || mnemonic[0].key() != Qt::Key(letter.unicode()) || !action->isEnabled()
+                || !action->isVisible())
+                continue;
+            if (match)
+                return false; // several share it: Qt steps through them
+            match = action;
+        }
+        if (!match)
+            return false;
+        m_chosen = match;
+        m_menu->hide();
+        return true;
+    }
+
+private:
+    QMenu *m_menu;
+    QAction *m_chosen = nullptr;
+};
 }
 
 TMenuItem::TMenuItem(QObject *parent)
@@ -222,6 +264,8 @@ void TPopupMenu::Popup(int x, int y)
     }
     KeysToTheMenu keys;
     menu.installEventFilter(&keys);
+    auto *letters = new LetterChoosesItem(&menu);
+    menu.installEventFilter(letters);
     // Opened from the keyboard, the first item is active, as in any menu a
     // key opens: a screen reader tells it, and Down goes on from it. Opened
     // by a click, none is.
@@ -231,6 +275,8 @@ void TPopupMenu::Popup(int x, int y)
                 menu.setActiveAction(menu.actions().first());
         });
     QAction *chosen = menu.exec(QPoint(x, y));
+    if (!chosen)
+        chosen = letters->chosen();
     if (TMenuItem *item = items.value(chosen); item && item->OnClick)
         item->OnClick(item);
 }

@@ -723,10 +723,12 @@ def topic_texts(program):
 
 
 def said_all(s):
-    """What Orca's say-all has read since the mark."""
+    """What Orca's say-all has read since the mark: Orca 43 logs each piece
+    as "DEFAULT SAY ALL: [object] 'text'", Orca 48 as "DEFAULT: SAY ALL:
+    <Atspi.Accessible ...> 'text'", a piece over several lines."""
     with open(s.log, errors="replace") as f:
         f.seek(s.offset)
-        return " ".join(re.findall(r"DEFAULT SAY ALL: \[[^]]*\] '([^']*)", f.read()))
+        return " ".join(re.findall(r"DEFAULT:? SAY ALL: (?:\[[^]]*\]|<[^>]*>) '([^']*)", f.read()))
 
 
 def case_help_search(s):
@@ -763,7 +765,7 @@ def case_help_search(s):
         start = topic_texts(s.program).get(title, "")
         words = " ".join(start.split()[:4])
         s.keys("KP_Add")
-        # Orca 43 logs say-all's lines apart from its other speech, Orca 48 with it.
+        # Orca logs say-all's pieces apart from its other speech.
         check(s.wait(lambda: words in said_all(s) or words in " ".join(s.lines()), 10),
               "say-all did not read the new topic from its start (%r); it read %r and said %r"
               % (words, said_all(s)[:300], s.lines()))

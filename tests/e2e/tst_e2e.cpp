@@ -699,9 +699,18 @@ void tst_E2E::secondF1GivesTheViewerTheKeys()
     QVERIFY2(x.waitUntilShown(reading.id, 10000), "the card window is not on the screen");
     QTRY_COMPARE(focus(), reading.id);
 
+    // The viewer's own window: mutter 48's frames, drawn by another client,
+    // carry its title too.
+    const auto viewerWindow = [&] {
+        for (const auto &w : x.windowsNamed(QStringLiteral("^A card reading - Omenwick Help$")))
+            if (x.tool(QStringLiteral("xprop"), {QStringLiteral("-id"), w.id, QStringLiteral("WM_CLASS")})
+                    .contains(QLatin1String("\"omenwick-help\"")))
+                return w;
+        return XSession::Window{};
+    };
     type(QStringLiteral("F1"));
-    QTRY_VERIFY_WITH_TIMEOUT(!x.windowsNamed(QStringLiteral("^A card reading - Omenwick Help$")).isEmpty(), 10000);
-    const auto viewer = x.windowsNamed(QStringLiteral("^A card reading - Omenwick Help$")).first();
+    QTRY_VERIFY_WITH_TIMEOUT(!viewerWindow().id.isEmpty(), 10000);
+    const auto viewer = viewerWindow();
     QTRY_COMPARE_WITH_TIMEOUT(focus(), viewer.id, 5000);
     QTest::qWait(300);
 
