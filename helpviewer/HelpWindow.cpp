@@ -44,6 +44,7 @@
 #include <QWindow>
 
 #if QT_CONFIG(xcb)
+#include "platform/XcbAtom.h"
 #include <xcb/xcb.h>
 #endif
 
@@ -1213,17 +1214,9 @@ void HelpWindow::report(const QString &text)
 namespace {
 
 #if QT_CONFIG(xcb)
-xcb_atom_t atom(xcb_connection_t *c, const char *name)
-{
-    xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, quint16(std::strlen(name)), name), nullptr);
-    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(r);
-    return a;
-}
-
 bool managerActivates(xcb_connection_t *c, xcb_window_t root, xcb_atom_t active)
 {
-    const xcb_atom_t supported = atom(c, "_NET_SUPPORTED");
+    const xcb_atom_t supported = InternAtom(c, "_NET_SUPPORTED");
     xcb_get_property_reply_t *r =
         xcb_get_property_reply(c, xcb_get_property(c, 0, root, supported, XCB_ATOM_ATOM, 0, 4096), nullptr);
     bool found = false;
@@ -1257,7 +1250,7 @@ bool activateWithTime(QWidget *window, quint32 time)
         return false;
     const xcb_window_t root = tree->root;
     std::free(tree);
-    const xcb_atom_t active = atom(c, "_NET_ACTIVE_WINDOW");
+    const xcb_atom_t active = InternAtom(c, "_NET_ACTIVE_WINDOW");
     if (!managerActivates(c, root, active))
         return false;
     xcb_client_message_event_t event{};

@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #if QT_CONFIG(xcb)
+#include "platform/XcbAtom.h"
 #include <xcb/xcb.h>
 #endif
 
@@ -85,14 +86,6 @@ std::optional<help::Request> requestFor(const QString &helpFile, unsigned comman
 }
 
 #if QT_CONFIG(xcb)
-xcb_atom_t atom(xcb_connection_t *c, const char *name)
-{
-    xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, quint16(std::strlen(name)), name), nullptr);
-    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(r);
-    return a;
-}
-
 std::optional<quint32> cardinal(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
 {
     xcb_get_property_reply_t *r = xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1), nullptr);
@@ -125,8 +118,8 @@ QString activationFor(const QWidget *owner)
     if (!c || !top || !top->handle())
         return {};
     const auto window = xcb_window_t(top->winId());
-    const xcb_atom_t userTime = atom(c, "_NET_WM_USER_TIME");
-    const xcb_atom_t userTimeWindow = atom(c, "_NET_WM_USER_TIME_WINDOW");
+    const xcb_atom_t userTime = InternAtom(c, "_NET_WM_USER_TIME");
+    const xcb_atom_t userTimeWindow = InternAtom(c, "_NET_WM_USER_TIME_WINDOW");
     std::optional<quint32> time;
     if (const auto other = cardinal(c, window, userTimeWindow, XCB_ATOM_WINDOW))
         time = cardinal(c, *other, userTime, XCB_ATOM_CARDINAL);
