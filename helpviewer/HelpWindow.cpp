@@ -1281,7 +1281,7 @@ void HelpWindow::activateOnceShown(quint32 time, int tries)
     QTimer::singleShot(50, this, [this, time, tries] {
         if (isActiveWindow() || tries <= 0)
             return;
-        if (windowHandle() && windowHandle()->isExposed())
+        if (testAttribute(Qt::WA_Mapped))
             activateWithTime(this, time);
         else
             activateOnceShown(time, tries - 1);
@@ -1299,7 +1299,9 @@ void HelpWindow::bringToFront(const QString &activation)
         const QSize room = screen()->availableGeometry().size() - QSize(16, 40);
         resize(size().boundedTo(room).expandedTo(minimumSize()));
     }
-    const bool mapped = isVisible() && windowHandle() && windowHandle()->isExposed();
+    // Asked of the widget: with no descriptor left, UBSan cannot check a call
+    // on the QWindow (its memory check needs a pipe) and ends the viewer.
+    const bool mapped = isVisible() && testAttribute(Qt::WA_Mapped);
     show();
     raise();
     // A window about to be mapped is placed in front by the manager with the
