@@ -9,6 +9,7 @@
 #include "platform/NewBtn.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
@@ -324,6 +325,24 @@ protected:
     }
 };
 
+// The splash is activated before any control exists, so before Qt's bridge
+// to a screen reader is up: the window active when the bridge comes is told
+// to it again, as the reader would have heard it.
+class ActiveWindowRetold : public QAccessible::ActivationObserver {
+public:
+    void accessibilityActiveChanged(bool active) override
+    {
+        if (!active)
+            return;
+        QTimer::singleShot(0, qApp, [] {
+            if (QWidget *window = QApplication::activeWindow()) {
+                QEvent activate(QEvent::WindowActivate);
+                QCoreApplication::sendEvent(window, &activate);
+            }
+        });
+    }
+};
+
 QAccessibleInterface *madeFor(QWidget *control, QAccessibleInterface *made)
 {
     control->setProperty(madeShownProperty, control->isVisible() ? QVariant::fromValue(quintptr(made)) : QVariant());
@@ -352,6 +371,8 @@ void InstallAccessibility()
     static const bool installed = [] {
         QAccessible::installFactory(accessibleControl);
         qApp->installEventFilter(new ShownAnew(qApp));
+        static ActiveWindowRetold retold;
+        QAccessible::installActivationObserver(&retold);
         return true;
     }();
     Q_UNUSED(installed)

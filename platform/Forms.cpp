@@ -505,12 +505,13 @@ void TForm::Show()
     activate(this);
 }
 
-int TForm::ShowModal()
+void TForm::ShowModalWindow()
 {
     if (isVisible() || m_loop)
         throw Exception(QStringLiteral("Cannot make a visible window modal"));
     m_modalResult = mrNone;
-    const QPointer<QWidget> owner = openingWindow(this);
+    m_modalOwner = openingWindow(this);
+    const QPointer<QWidget> &owner = m_modalOwner;
     // Transient for the window that opened it, rather than for Qt's hidden
     // leader window: a manager that places windows itself puts it over that
     // one, and keeps it above. Qt marks only dialogs so on X; a window that
@@ -529,6 +530,15 @@ int TForm::ShowModal()
     show();
     raise();
     activate(this);
+    m_modalShown = true;
+}
+
+int TForm::ShowModal()
+{
+    if (!m_modalShown || !isVisible() || m_loop)
+        ShowModalWindow();
+    m_modalShown = false;
+    const QPointer<QWidget> owner = m_modalOwner;
     QEventLoop loop;
     m_loop = &loop;
     loop.exec(QEventLoop::DialogExec);

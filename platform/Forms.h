@@ -74,6 +74,9 @@ public:
     // As Show, then runs a nested loop until the window's modal run ends.
     // The main window takes no input meanwhile. Returns the modal result.
     int ShowModal();
+    // The first half of ShowModal: the window up, modal, and its loop not
+    // yet run; ShowModal then runs it.
+    void ShowModalWindow();
     bool Modal() const { return m_loop != nullptr; }
     // A request to close: it goes through the close query.
     void Close();
@@ -124,6 +127,8 @@ private:
     bool m_mnemonicsWithoutAlt = false;
     int m_modalResult = mrNone;
     QEventLoop *m_loop = nullptr;
+    QPointer<QWidget> m_modalOwner;
+    bool m_modalShown = false;
     QSize m_lastResized;
     // The client area's place as last asked for, on the screen; on X, what
     // the manager is asked for differs by what it adds (placementOffset).

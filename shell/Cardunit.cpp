@@ -119,7 +119,8 @@ void TForm1::FormCreate()
                 TSplashForm::NameHelpFile();
         }
     } finally;
-    SplashForm = new TSplashForm(nullptr);
+    // Its window may be up already (start-up); its controls are made here.
+    SplashForm = TSplashForm::Create(nullptr);
     SplashForm->DoCreate();
     SplashForm->ShowModal();
 }

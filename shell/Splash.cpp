@@ -6,14 +6,60 @@ namespace {
 const QColor maroon(128, 0, 0);
 }
 
+TSplashForm *TSplashForm::s_early = nullptr;
+
 TSplashForm::TSplashForm(QWidget *owner)
+    : TSplashForm(owner, WindowOnly{})
+{
+    MakeControls();
+}
+
+TSplashForm::TSplashForm(QWidget *owner, WindowOnly)
     : TForm(owner)
 {
     setObjectName(QStringLiteral("SplashForm"));
     SetBorderStyle(bsNone);
     SetClientSize(324, 133);
     SetColor(maroon);
+}
 
+void TSplashForm::ShowWindowFirst()
+{
+    if (s_early)
+        return;
+    auto *splash = new TSplashForm(nullptr, WindowOnly{});
+    try {
+        splash->ShowModalWindow();
+    } catch (...) {
+        delete splash;
+        throw;
+    }
+    s_early = splash;
+}
+
+TSplashForm *TSplashForm::Create(QWidget *owner)
+{
+    if (!s_early)
+        return new TSplashForm(owner);
+    TSplashForm *splash = s_early;
+    s_early = nullptr;
+    try {
+        splash->MakeControls();
+    } catch (...) {
+        delete splash;
+        throw;
+    }
+    return splash;
+}
+
+TSplashForm::~TSplashForm()
+{
+    if (s_early == this)
+        s_early = nullptr;
+}
+
+void TSplashForm::MakeControls()
+{
     Panel1 = new TPanel(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setGeometry(0, 0, 324, 133);
@@ -42,6 +88,9 @@ TSplashForm::TSplashForm(QWidget *owner)
     Timer1->SetInterval(1500);
     Timer1->OnTimer = [this](QObject *sender) { Timer1Timer(sender); };
     Timer1->SetEnabled(true);
+    // Made on a window already up: children need showing of their own.
+    if (isVisible())
+        Panel1->show();
 }
 
 void TSplashForm::FormCreate()

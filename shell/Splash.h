@@ -10,6 +10,13 @@ class TSplashForm : public TForm {
 
 public:
     explicit TSplashForm(QWidget *owner = nullptr);
+    ~TSplashForm() override;
+
+    // Start-up puts the splash's bare window on the screen before anything
+    // else is made, as a plain Qt window shows at once; Create then makes its
+    // controls on it (or a whole new splash when none was put up).
+    static void ShowWindowFirst();
+    static TSplashForm *Create(QWidget *owner);
 
     TPanel *Panel1;
     TLabel *Label1;
@@ -26,5 +33,10 @@ protected:
     void FormClose(TCloseAction &action) override;
 
 private:
+    struct WindowOnly {};
+    TSplashForm(QWidget *owner, WindowOnly);
+    void MakeControls();
+
+    static TSplashForm *s_early;
     bool m_timerCloses = false; // only its own timer closes it
 };

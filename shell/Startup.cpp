@@ -2,6 +2,7 @@
 
 #include "platform/Application.h"
 #include "shell/Cardunit.h"
+#include "shell/Splash.h"
 
 #include <QCoreApplication>
 
@@ -11,6 +12,10 @@ int StartOmenwick()
     // long before the title is set.
     QCoreApplication::setApplicationName(QStringLiteral("Omenwick"));
     InitApplication();
+    // The splash's window is mapped before any control exists, so Qt's
+    // accessibility bridge (its session bus round trips come with the first
+    // caption) connects after the first map, not before it.
+    TSplashForm::ShowWindowFirst();
     // The creation handler shows the splash screen while the window is hidden.
     auto mainForm = CreateForm<TForm1>();
     Application->SetMainForm(mainForm.get());
