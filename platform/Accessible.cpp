@@ -326,19 +326,26 @@ protected:
 };
 
 // The splash is activated before any control exists, so before Qt's bridge
-// to a screen reader is up: the window active when the bridge comes is told
-// to it again, as the reader would have heard it.
+// to a screen reader is up, and the bridge drops what comes before it. The
+// window that is active when the bridge comes is told to the reader again,
+// as Qt tells an activation (a state change, not a window event), once the
+// bridge has its listeners, and only if no other window was activated since.
 class ActiveWindowRetold : public QAccessible::ActivationObserver {
 public:
     void accessibilityActiveChanged(bool active) override
     {
         if (!active)
             return;
-        QTimer::singleShot(0, qApp, [] {
-            if (QWidget *window = QApplication::activeWindow()) {
-                QEvent activate(QEvent::WindowActivate);
-                QCoreApplication::sendEvent(window, &activate);
-            }
+        QPointer<QWidget> unheard = QApplication::activeWindow();
+        if (!unheard)
+            return;
+        QTimer::singleShot(0, qApp, [unheard] {
+            if (!unheard || unheard != QApplication::activeWindow())
+                return;
+            QAccessible::State state;
+            state.active = true;
+            QAccessibleStateChangeEvent retold(unheard, state);
+            QAccessible::updateAccessibility(&retold);
         });
     }
 };

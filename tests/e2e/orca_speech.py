@@ -643,8 +643,8 @@ def case_orca_keys(s, orca_key="Insert"):
 def case_about(s):
     # The splash came first: it was said with its name and version.
     s.offset = 0
-    check(any(re.match(r"Omenwick Version 1\.1a frame", l) for l in s.lines()),
-          "the splash said with its name and version, not in %r" % s.lines())
+    splash = [l for l in s.lines() if re.match(r"Omenwick Version 1\.1a frame", l)]
+    check(len(splash) == 1, "the splash said once with its name and version, not in %r" % s.lines())
     s.keys("shift+Tab")
     s.expect(r"^Options " + WORDS.button, what="the focus on Options")
     s.keys("Return")
