@@ -13,6 +13,7 @@
 #include <QIcon>
 #include <QPalette>
 #include <QResource>
+#include <QTimer>
 
 Exception::Exception(const QString &message)
     : std::runtime_error(message.toStdString())
@@ -114,20 +115,25 @@ void InitApplication()
     QApplication::setQuitOnLastWindowClosed(false);
     // MAINICON itself at its own 32 pixels, its white ground clear; the
     // other sizes a title bar asks for are its signs drawn for that size, as
-    // bare premultiplied pixels named by their size.
-    QIcon icon;
-    icon.addPixmap(QPixmap::fromImage(WithoutBackground(Picture(QStringLiteral("MAINICON")))));
-    for (const QFileInfo &file : QDir(QStringLiteral(":/icons")).entryInfoList(QDir::Files)) {
-        const int size = file.baseName().toInt();
-        const QResource resource(file.filePath());
-        const QByteArray pixels = resource.uncompressedData();
-        if (size <= 0 || pixels.size() != qsizetype(size) * size * 4)
-            continue;
-        const QImage image(reinterpret_cast<const uchar *>(pixels.constData()), size, size, size * 4,
-                           QImage::Format_RGBA8888_Premultiplied);
-        icon.addPixmap(QPixmap::fromImage(image));
-    }
-    QApplication::setWindowIcon(icon);
+    // bare premultiplied pixels named by their size. Those are added once
+    // the loop first turns, after the splash is up: each is built and sent
+    // to the X server with every window, which the first window need not
+    // wait for (it has no title bar).
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(WithoutBackground(Picture(QStringLiteral("MAINICON"))))));
+    QTimer::singleShot(0, qApp, [] {
+        QIcon icon = QApplication::windowIcon();
+        for (const QFileInfo &file : QDir(QStringLiteral(":/icons")).entryInfoList(QDir::Files)) {
+            const int size = file.baseName().toInt();
+            const QResource resource(file.filePath());
+            const QByteArray pixels = resource.uncompressedData();
+            if (size <= 0 || pixels.size() != qsizetype(size) * size * 4)
+                continue;
+            const QImage image(reinterpret_cast<const uchar *>(pixels.constData()), size, size, size * 4,
+                               QImage::Format_RGBA8888_Premultiplied);
+            icon.addPixmap(QPixmap::fromImage(image));
+        }
+        QApplication::setWindowIcon(icon);
+    });
 }
 
 void SetScreenCursor(TCursor cursor)

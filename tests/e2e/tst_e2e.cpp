@@ -194,6 +194,10 @@ void tst_E2E::splashThenMainWindowThenEscapeEnds()
                                                            QStringLiteral("_NET_WM_ICON_NAME")});
     QVERIFY2(props.contains(QStringLiteral("WM_CLASS(STRING) = \"omenwick\", \"Omenwick\"")), qPrintable(props));
     QVERIFY2(props.contains(QStringLiteral("_NET_WM_ICON_NAME(UTF8_STRING) = \"Omenwick\"")), qPrintable(props));
+    // Its icon in every size a title bar or task list may ask for.
+    const QString icons = x.tool(QStringLiteral("xprop"), {QStringLiteral("-id"), main.id, QStringLiteral("_NET_WM_ICON")});
+    for (const int size : {16, 22, 24, 32, 48, 64})
+        QVERIFY2(icons.contains(QStringLiteral("Icon (%1 x %1):").arg(size)), qPrintable(icons.left(200)));
     QTest::qWait(300);
     const QImage m = x.screenshot(shots + QStringLiteral("/main.png"));
     const QPoint mp = main.geometry.topLeft();

@@ -242,8 +242,10 @@ void tst_Platform::windowIconIsTheDesktopIcon_data()
 void tst_Platform::windowIconIsTheDesktopIcon()
 {
     QFETCH(int, size);
+    // MAINICON comes first; the other sizes once the loop has turned.
+    QVERIFY(QApplication::windowIcon().availableSizes().contains(QSize(32, 32)));
+    QTRY_VERIFY(QApplication::windowIcon().availableSizes().contains(QSize(size, size)));
     const QIcon icon = QApplication::windowIcon();
-    QVERIFY(icon.availableSizes().contains(QSize(size, size)));
     const QImage shown = icon.pixmap(QSize(size, size), 1.0).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     // At 32 pixels it is MAINICON, 16 colours on a clear ground.
     const QImage drawn = (size == 32 ? WithoutBackground(Picture(QStringLiteral("MAINICON")))
