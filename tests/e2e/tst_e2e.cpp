@@ -672,6 +672,8 @@ void tst_E2E::secondF1GivesTheViewerTheKeys_data()
     QTest::newRow("openbox") << QStringLiteral("openbox") << QStringList();
     // It refuses a raise with an older time than the user's last key.
     QTest::newRow("mutter") << QStringLiteral("mutter") << QStringList{QStringLiteral("--x11"), QStringLiteral("--replace")};
+    // Its focus stealing prevention at its default level, medium.
+    QTest::newRow("kwin") << QStringLiteral("kwin_x11") << QStringList{QStringLiteral("--replace")};
 }
 
 // With the viewer already open behind the reading, F1 there must hand the
