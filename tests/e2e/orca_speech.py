@@ -643,8 +643,14 @@ def case_orca_keys(s, orca_key="Insert"):
 def case_about(s):
     # The splash came first: it was said with its name and version.
     s.offset = 0
+    s.said_before = 0
     splash = [l for l in s.lines() if re.match(r"Omenwick Version 1\.1a frame", l)]
     check(len(splash) == 1, "the splash said once with its name and version, not in %r" % s.lines())
+    # And heard to its end, before the main window came.
+    told = s.utterance(splash[0]) if splash else None
+    check(not splash or told is not None, "%r did not reach speech-dispatcher's module" % splash)
+    if told:
+        s.required.append((splash[0], told[0]))
     s.keys("shift+Tab")
     s.expect(r"^Options " + WORDS.button, what="the focus on Options")
     s.keys("Return")
@@ -818,6 +824,9 @@ def main():
         why = s.start_orca()
         if not check(why is None, str(why)):
             return 1
+        # As for a user whose reader was on before: its greeting said, so
+        # that the splash is not queued behind it.
+        s.quiet()
         s.mark()
         s.start_program()
         if s.expect(r"^Three-Card Fortune " + WORDS.button, 30, "the main window's first button"):
