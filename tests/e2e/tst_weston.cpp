@@ -503,6 +503,11 @@ void tst_Weston::finishedReadingStaysWhereItFits()
         while (((dealing = reading()).geometry.size() != QSize(407, 265)) && !opening.hasExpired())
             QTest::qWait(100);
         QVERIFY2(!dealing.id.isEmpty(), qPrintable(QStringLiteral("no reading in round %1").arg(round)));
+        // weston places a new window's frame only once the compositor has
+        // placed the window, later on a loaded machine: the reading is dealt
+        // where it is seen.
+        const Seen placed = waitForArea(w, painted, [&](const QRect &r) { return r == (dealing = reading()).geometry; }, 5000);
+        QVERIFY2(!placed.area.isNull(), qPrintable(QStringLiteral("round %1: the reading is not seen where the X server has it").arg(round)));
         // weston frames it 4 wide at the bottom.
         const bool fits = dealing.geometry.top() + grown.height() + 4 <= w.output().bottom() + 1;
         for (int card = 0; card < 3; ++card) {
@@ -513,9 +518,9 @@ void tst_Weston::finishedReadingStaysWhereItFits()
         QTRY_VERIFY_WITH_TIMEOUT((done = reading()).geometry.size() == grown, 10000);
         const Seen shown = waitForArea(w, painted, [&](const QRect &r) { return r == done.geometry; }, 5000);
         shown.shot.save(prefix + QString::number(round) + QStringLiteral(".png"));
-        const QString where = QStringLiteral("round %1: dealt at %2,%3, finished at %4,%5")
-                                  .arg(round).arg(dealing.geometry.x()).arg(dealing.geometry.y())
-                                  .arg(done.geometry.x()).arg(done.geometry.y());
+        const QString where = QStringLiteral("round %1: dealt at %2,%3 (window %4), finished at %5,%6 (window %7)")
+                                  .arg(round).arg(dealing.geometry.x()).arg(dealing.geometry.y()).arg(dealing.id)
+                                  .arg(done.geometry.x()).arg(done.geometry.y()).arg(done.id);
         QVERIFY2(!shown.area.isNull(), qPrintable(where + QStringLiteral(", not shown there")));
         QVERIFY2(w.output().contains(done.geometry), qPrintable(where));
         if (fits) {
