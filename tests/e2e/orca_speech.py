@@ -859,6 +859,12 @@ def main():
         # Nothing stays behind; OMENWICK_ORCA_LOGS names a folder that keeps
         # the logs of a failed run.
         keep = os.environ.get("OMENWICK_ORCA_LOGS") if failures else None
+        global FALLBACK
+        try:
+            with open(s.log, errors="replace") as f:
+                FALLBACK = "key-pressed-event fallback candidates [ENABLED" in f.read()
+        except FileNotFoundError:
+            FALLBACK = False
         if failures:
             print("Orca said: %r" % s.lines()[-30:], file=sys.stderr)
             if keep:
@@ -875,5 +881,17 @@ def read_tail(path, size=2000):
         return "no output"
 
 
+FALLBACK = False
+
 if __name__ == "__main__":
-    sys.exit(main())
+    code = main()
+    # Orca 48 with Caps Lock as its key now and then matches no command of
+    # its own to the key's modifiers and takes the command from its fallback
+    # path, on which the key reaches the program too (a reading opens).
+    # Then, and only then, the row is tried once more in a new session.
+    if code and sys.argv[2].endswith("laptop") and WORDS.late_echo and FALLBACK:
+        print("NOTE: Orca took its command from its fallback path, and the key reached the program; "
+              "once more: %r" % failures, file=sys.stderr)
+        failures.clear()
+        code = main()
+    sys.exit(code)
