@@ -44,7 +44,7 @@
 #include <QWindow>
 
 #if QT_CONFIG(xcb)
-#include "platform/XcbAtom.h"
+#include "platform/Xcb.h"
 #include <xcb/xcb.h>
 #endif
 
@@ -1216,17 +1216,8 @@ namespace {
 #if QT_CONFIG(xcb)
 bool managerActivates(xcb_connection_t *c, xcb_window_t root, xcb_atom_t active)
 {
-    const xcb_atom_t supported = InternAtom(c, "_NET_SUPPORTED");
-    xcb_get_property_reply_t *r =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, root, supported, XCB_ATOM_ATOM, 0, 4096), nullptr);
-    bool found = false;
-    if (r && r->format == 32) {
-        const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(r));
-        const int n = xcb_get_property_value_length(r) / 4;
-        found = std::find(atoms, atoms + n, active) != atoms + n;
-    }
-    std::free(r);
-    return found;
+    const std::vector<std::uint32_t> atoms = Property32(c, root, InternAtom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 4096);
+    return std::find(atoms.begin(), atoms.end(), active) != atoms.end();
 }
 #endif
 
@@ -1238,11 +1229,8 @@ bool managerActivates(xcb_connection_t *c, xcb_window_t root, xcb_atom_t active)
 bool activateWithTime(QWidget *window, quint32 time)
 {
 #if QT_CONFIG(xcb)
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !time || !window->windowHandle())
-        return false;
-    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
-    if (!c)
+    xcb_connection_t *c = AppXcbConnection();
+    if (!c || !time || !window->windowHandle())
         return false;
     const xcb_window_t id = xcb_window_t(window->winId());
     xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, id), nullptr);

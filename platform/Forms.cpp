@@ -18,10 +18,9 @@
 #include <optional>
 
 #if QT_CONFIG(xcb)
-#include <xcb/xcb.h>
+#include "platform/Xcb.h"
 
 #include <cstdlib>
-#include <cstring>
 #endif
 
 namespace {
@@ -55,9 +54,8 @@ std::optional<QPoint> serverPosition(const QWidget *form)
 #if QT_CONFIG(xcb)
     if (!onX())
         return std::nullopt;
-    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     const QWindow *window = form->windowHandle();
-    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t *c = AppXcbConnection();
     if (!c || !window || !window->handle() || !form->isVisible())
         return std::nullopt;
     const auto id = xcb_window_t(window->winId());
@@ -98,19 +96,11 @@ void askForNormalWindow(QWidget *form)
     const Qt::WindowFlags flags = form->windowFlags();
     if (!onX() || !(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)))
         return;
-    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t *c = AppXcbConnection();
     if (!c || !form->windowHandle() || !form->windowHandle()->handle())
         return;
-    const auto intern = [c](const char *name) {
-        xcb_intern_atom_reply_t *reply =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return atom;
-    };
-    const xcb_atom_t type = intern("_NET_WM_WINDOW_TYPE");
-    const xcb_atom_t normal = intern("_NET_WM_WINDOW_TYPE_NORMAL");
+    const xcb_atom_t type = InternAtom(c, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t normal = InternAtom(c, "_NET_WM_WINDOW_TYPE_NORMAL");
     if (type == XCB_ATOM_NONE || normal == XCB_ATOM_NONE)
         return;
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(form->winId()), type, XCB_ATOM_ATOM, 32, 1, &normal);

@@ -30,7 +30,7 @@
 #include <unistd.h>
 
 #if QT_CONFIG(xcb)
-#include "platform/XcbAtom.h"
+#include "platform/Xcb.h"
 #include <xcb/xcb.h>
 #endif
 
@@ -88,12 +88,8 @@ std::optional<help::Request> requestFor(const QString &helpFile, unsigned comman
 #if QT_CONFIG(xcb)
 std::optional<quint32> cardinal(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
 {
-    xcb_get_property_reply_t *r = xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1), nullptr);
-    std::optional<quint32> value;
-    if (r && r->type == type && r->format == 32 && xcb_get_property_value_length(r) == 4)
-        value = *static_cast<const quint32 *>(xcb_get_property_value(r));
-    std::free(r);
-    return value;
+    const std::vector<std::uint32_t> values = Property32(c, window, property, type, 1);
+    return values.size() == 1 ? std::optional<quint32>(values.front()) : std::nullopt;
 }
 #endif
 
@@ -106,10 +102,7 @@ std::optional<quint32> cardinal(xcb_connection_t *c, xcb_window_t window, xcb_at
 QString activationFor(const QWidget *owner)
 {
 #if QT_CONFIG(xcb)
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return {};
-    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t *c = AppXcbConnection();
     // The window with the keys, where the user pressed F1; the owner may be
     // the main window behind a modal reading.
     const QWindow *top = QGuiApplication::focusWindow();
