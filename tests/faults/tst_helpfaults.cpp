@@ -1,6 +1,7 @@
 // The help file missing: the real program and its viewer under their own X
 // server. The viewer says so itself; the program does nothing more.
 
+#include "tests/Skip.h"
 #include "tests/e2e/XSession.h"
 
 #include "platform/HelpProtocol.h"
@@ -33,7 +34,7 @@ void tst_HelpFaults::missingHelpFile()
     QFETCH(bool, inReading);
     QFETCH(QString, keys);
     if (QFile::exists(QStringLiteral(OMENWICK_HELPDIR "/OMENWICK.HLP")))
-        QSKIP("an installed help file at " OMENWICK_HELPDIR " would be found");
+        SKIP_OUTSIDE_CI("an installed help file at " OMENWICK_HELPDIR " would be found");
     // The two programs side by side, as installed, without their help file.
     QTemporaryDir bin;
     for (const char *program : {OMENWICK_PROGRAM, OMENWICK_VIEWER}) {

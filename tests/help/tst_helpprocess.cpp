@@ -5,6 +5,7 @@
 // its own, so no user's viewer and no other test run is touched.
 
 #include "platform/HelpProtocol.h"
+#include "tests/Skip.h"
 #include "platform/Application.h"
 #include "platform/WinHelp.h"
 #include "helpviewer/HelpServer.h"
@@ -585,7 +586,7 @@ private slots:
         QFETCH(FolderCase::Private, privateFolder);
         QFETCH(QString, inTheWay);
         if ((runtime == FolderCase::RuntimeOfNobody || privateFolder == FolderCase::PrivateOfNobody) && ::getuid() != 0)
-            QSKIP("another user's folder needs root");
+            SKIP_OUTSIDE_CI("another user's folder needs root");
         QFETCH(QString, listensAt);
         const QByteArray runtimePath = QFile::encodeName(m_runtime->path());
         const QByteArray privatePath = QFile::encodeName(m_temp->path()) + "/omenwick-" + QByteArray::number(::getuid());
@@ -670,7 +671,7 @@ private slots:
         QFETCH(QString, make);
         QFETCH(QString, problem);
         if (make == u"nobody" && ::getuid() != 0)
-            QSKIP("another user's folder needs root");
+            SKIP_OUTSIDE_CI("another user's folder needs root");
         const QByteArray path = QFile::encodeName(m_temp->filePath(QStringLiteral("f")));
         if (make.startsWith(u"mkdir")) {
             QCOMPARE(::mkdir(path.constData(), 0700), 0);
@@ -696,7 +697,7 @@ private slots:
     void peersOfAnotherUser()
     {
         if (::getuid() != 0)
-            QSKIP("another user's folders and processes need root");
+            SKIP_OUTSIDE_CI("another user's folders and processes need root");
         // The abstract name only: the socket's path does not fit.
         useDeepRuntimeFolder();
         if (QTest::currentTestFailed())
@@ -741,7 +742,7 @@ private slots:
     {
         QFETCH(bool, privateFolder);
         if (::getuid() != 0)
-            QSKIP("another user's folders and processes need root");
+            SKIP_OUTSIDE_CI("another user's folders and processes need root");
         if (privateFolder) {
             QCOMPARE(::mkdir(endpoint().socketPath.constData(), 0700), 0);
         } else {
@@ -920,7 +921,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(m_told, QStringList{told}, 10000);
         } else if (fault == u"another user's name") {
             if (::getuid() != 0)
-                QSKIP("another user's folders and processes need root");
+                SKIP_OUTSIDE_CI("another user's folders and processes need root");
             qunsetenv("XDG_RUNTIME_DIR");
             givePrivateFolderToNobody();
             if (QTest::currentTestFailed())
